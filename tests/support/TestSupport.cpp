@@ -84,7 +84,7 @@ PrivateRoot gPrivateRoot;
 
 QString root() { return QString::fromStdString(rootPath()); }
 
-AnotherUser::AnotherUser(const QList<unsigned>& groups) {
+AnotherUser::AnotherUser(const QList<unsigned>& groups, unsigned uid) {
     if (::geteuid() != 0) return;
     m_changed = true;
     std::vector<gid_t> own(size_t(std::max(0, ::getgroups(0, nullptr))));
@@ -92,8 +92,8 @@ AnotherUser::AnotherUser(const QList<unsigned>& groups) {
     m_groups = QList<unsigned>(own.begin(), own.end());
     ::chmod(rootPath().c_str(), 0711);
     const std::vector<gid_t> list(groups.begin(), groups.end());
-    m_ok = ::setgroups(list.size(), list.data()) == 0 && ::setresgid(kGid, kGid, 0) == 0 &&
-           ::setresuid(kUid, kUid, 0) == 0;
+    m_ok =
+        ::setgroups(list.size(), list.data()) == 0 && ::setresgid(kGid, kGid, 0) == 0 && ::setresuid(uid, uid, 0) == 0;
     if (!m_ok) restore();
 }
 

@@ -76,12 +76,14 @@ QByteArray readFile(const QString& path);
 // While it lives, the test process runs as another user (kUid, kGid), a
 // member of groups only, as a user saving into a shared folder would; the
 // private folder lets that user pass meanwhile. Only a test running as root
-// can: ok() is false otherwise, and nothing changed.
+// can: ok() is false otherwise, and nothing changed. kSecondUid is a second
+// such user (with the same primary group), for two members of one folder.
 class AnotherUser {
 public:
     static constexpr unsigned kUid = 45678;
+    static constexpr unsigned kSecondUid = 45679;
     static constexpr unsigned kGid = 34567;
-    explicit AnotherUser(const QList<unsigned>& groups = {});
+    explicit AnotherUser(const QList<unsigned>& groups = {}, unsigned uid = kUid);
     ~AnotherUser();
     AnotherUser(const AnotherUser&) = delete;
     AnotherUser& operator=(const AnotherUser&) = delete;

@@ -2,9 +2,11 @@
 #include "Vezedad/foundation/Cp1252.h"
 #include "Vezedad/foundation/ErrorInfo.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <QLockFile>
+#include <QRandomGenerator>
 #include <QStorageInfo>
+#include <QSysInfo>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -13,8 +15,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <optional>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace Vezedad {
@@ -26,7 +33,7 @@ constexpr qsizetype kBlock = 256 * 1024;
 
 // How often a save that takes long tells other copies that it is alive.
 constexpr auto kFreshEvery = std::chrono::seconds(10);
-std::atomic<int> gLockWait{10 * 1000};
+std::atomic<int> gLockWait{FileWriter::kLockWait};
 
 const QString kUnchanged = QStringLiteral("; nothing was saved, and the file on disk is as it was before");
 
@@ -100,7 +107,7 @@ bool noRoom(QFileDevice::FileError error, const QString& why) {
     Q_UNREACHABLE();
 }
 
-// The file a save replaces: a link's target, as QSaveFile writes it, in its
+// The file a save replaces: a link's target, in its
 // folder's one true name, so that every copy of the program finds the same
 // lock whichever way it reaches the folder.
 QString replacedFile(const QString& path) {
@@ -113,32 +120,140 @@ QString replacedFile(const QString& path) {
     return folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName();
 }
 
-// Removes what saves of target that were cut off left beside it: QSaveFile
-// writes its new copy as target + "." + six letters where a file system has
-// no unnamed temporary files. Called under target's lock, so no copy of the
-// program can be writing one; a file changed within a lock's stale time is
-// left all the same, in case a copy still holds a lock that was taken over.
-void removeLeftovers(const QString& target) {
-    const QFileInfo info(target);
-    const QByteArray prefix = QFile::encodeName(info.fileName()) + '.';
-    DIR* dir = ::opendir(QFile::encodeName(info.absolutePath()).constData());
-    if (!dir) return;
-    const int fd = ::dirfd(dir);
-    const std::time_t old = std::time(nullptr) - FileWriter::kStaleAfter / 1000;
-    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    std::vector<QByteArray> found;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArrayView name(entry->d_name);
-        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix)) continue;
-        const QByteArrayView tail = name.sliced(prefix.size());
-        if (!std::all_of(tail.begin(), tail.end(), letter)) continue;
-        struct stat st {};
-        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_mtime < old)
-            found.emplace_back(name.toByteArray());
-    }
-    for (const QByteArray& name : found) ::unlinkat(fd, name.constData(), 0);
-    ::closedir(dir);
+// The longest name, in bytes, that a folder takes.
+long nameLimit(int folder) {
+    const long limit = ::fpathconf(folder, _PC_NAME_MAX);
+    return limit > 0 ? limit : 255;
 }
+long nameLimit(const QString& folder) {
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? limit : 255;
+}
+
+// A hash that every copy of the program computes alike (qHash is seeded
+// per process): FNV-1a, as eight hex digits.
+QByteArray shortHash(QByteArrayView bytes) {
+    quint32 hash = 2166136261u;
+    for (const char c : bytes) {
+        hash ^= quint8(c);
+        hash *= 16777619u;
+    }
+    return QByteArray::number(hash, 16).rightJustified(8, '0');
+}
+
+// The start of a name made from name with tail more bytes after it: name
+// itself where that fits the folder's limit, else as much of it as fits,
+// cut between two characters, + "~" + a hash of the whole name, so that two
+// long names that start alike still get names of their own.
+QByteArray fittedStem(const QByteArray& name, qsizetype tail, long limit) {
+    if (name.size() + tail <= limit) return name;
+    qsizetype cut = std::max<qsizetype>(0, qsizetype(limit) - tail - 9);
+    while (cut > 0 && (quint8(name[cut]) & 0xC0) == 0x80) --cut;
+    return name.left(cut) + '~' + shortHash(name);
+}
+
+// A new copy beside the file: its stem + the marker + eight letters or
+// digits.
+constexpr QByteArrayView kMarker(FileWriter::kTemporaryMarker);
+constexpr qsizetype kRandom = 8;
+constexpr qsizetype kTemporaryTail = kMarker.size() + kRandom;
+
+bool letterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+QByteArray temporaryName(const QByteArray& stem) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name = stem + kMarker.toByteArray();
+    for (qsizetype i = 0; i < kRandom; ++i) name += kAlphabet[QRandomGenerator::system()->bounded(62)];
+    return name;
+}
+
+// Whether name is a new copy of a file whose copies start with stem (any
+// stem when it is null).
+bool isTemporary(QByteArrayView name, std::optional<QByteArrayView> stem) {
+    if (name.size() < kTemporaryTail || (stem && name.size() != stem->size() + kTemporaryTail)) return false;
+    if (stem && !name.startsWith(*stem)) return false;
+    const QByteArrayView tail = name.last(kTemporaryTail);
+    return tail.startsWith(kMarker) && std::all_of(tail.begin() + kMarker.size(), tail.end(), letterOrDigit);
+}
+
+// Removes what saves of the file name in folder that were cut off left
+// beside it, where the file system has no unnamed files: the new copies
+// that this writer names as its own, and of those only the ones whose
+// writer is gone. A writer holds the system's lock on its copy while it
+// lives; a copy that cannot be shown free of it (one that the saver may not
+// open, or a file system without such locks) stays.
+void removeLeftovers(int folder, const QByteArray& name, long limit) {
+    const QByteArray stem = fittedStem(name, kTemporaryTail, limit);
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return;
+    }
+    std::vector<QByteArray> found;
+    while (const dirent* entry = ::readdir(dir))
+        if (isTemporary(QByteArrayView(entry->d_name), QByteArrayView(stem))) found.emplace_back(entry->d_name);
+    ::closedir(dir);
+    for (const QByteArray& leftover : found) {
+        const int fd = ::openat(folder, leftover.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat was {};
+        struct stat is {};
+        // A shared lock suffices to see the writer's, and is what a network
+        // file system grants on a file opened for reading.
+        if (::fstat(fd, &was) == 0 && S_ISREG(was.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) == 0 &&
+            ::fstatat(folder, leftover.constData(), &is, AT_SYMLINK_NOFOLLOW) == 0 && is.st_dev == was.st_dev &&
+            is.st_ino == was.st_ino)
+            ::unlinkat(folder, leftover.constData(), 0);
+        ::close(fd);
+    }
+}
+
+bool sameFile(int fd, const QByteArray& path) {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(path.constData(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+// What a lock file says of its holder: process, program and machine, one a
+// line (the layout Qt's own lock files have, so that either kind is read).
+struct Holder {
+    qint64 pid = 0;
+    QString host;
+    bool empty = true;
+};
+
+Holder holderOf(int fd) {
+    char bytes[1024];
+    const ssize_t n = ::pread(fd, bytes, sizeof bytes, 0);
+    Holder holder;
+    if (n <= 0) return holder;
+    const QList<QByteArray> lines = QByteArray(bytes, n).split('\n');
+    holder.empty = false;
+    holder.pid = lines.value(0).trimmed().toLongLong();
+    holder.host = QString::fromUtf8(lines.value(2).trimmed());
+    return holder;
+}
+
+QString holderText(const Holder& holder) {
+    if (holder.empty || holder.pid <= 0) return QString();
+    return QStringLiteral(" (process %1 on %2)").arg(holder.pid).arg(holder.host);
+}
+
+QString thisHost() { return QSysInfo::machineHostName(); }
+
+bool processAlive(qint64 pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
+
+// Closes a file descriptor at the end of a scope unless kept.
+struct Closer {
+    int fd;
+    ~Closer() {
+        if (fd >= 0) ::close(fd);
+    }
+    int keep() { return std::exchange(fd, -1); }
+};
 
 QString groupName(gid_t gid) {
     struct group entry {};
@@ -152,6 +267,9 @@ QString groupName(gid_t gid) {
 
 int dataSync(int fd) { return ::fdatasync(fd); }
 std::atomic<FileWriter::SyncCall> gSync{dataSync};
+int folderSync(int fd) { return ::fsync(fd); }
+std::atomic<FileWriter::SyncCall> gFolderSync{folderSync};
+std::atomic<bool> gUnnamed{true};
 int startWrite(int fd, qint64 offset, qint64 length) {
     return ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
 }
@@ -165,6 +283,35 @@ bool cannotSync(int error) { return error == EINVAL || error == ENOTSUP || error
 
 FileWriter::SyncCall FileWriter::setSyncCall(SyncCall call) { return gSync.exchange(call ? call : dataSync); }
 FileWriter::StartCall FileWriter::setStartCall(StartCall call) { return gStart.exchange(call ? call : startWrite); }
+FileWriter::SyncCall FileWriter::setFolderSyncCall(SyncCall call) {
+    return gFolderSync.exchange(call ? call : folderSync);
+}
+bool FileWriter::setUnnamedTemporaries(bool allowed) { return gUnnamed.exchange(allowed); }
+
+bool FileWriter::isOwnTemporary(QStringView fileName) {
+    return isTemporary(QFile::encodeName(fileName.toString()), std::nullopt);
+}
+
+QStringList FileWriter::otherNames(const QString& path) {
+    const QFileInfo target(replacedFile(path));
+    struct stat file {};
+    if (::stat(QFile::encodeName(target.filePath()).constData(), &file) != 0 || !S_ISREG(file.st_mode) ||
+        file.st_nlink < 2)
+        return {};
+    DIR* dir = ::opendir(QFile::encodeName(target.absolutePath()).constData());
+    if (!dir) return {};
+    const QByteArray own = QFile::encodeName(target.fileName());
+    QStringList names;
+    while (const dirent* entry = ::readdir(dir)) {
+        struct stat other {};
+        if (own != entry->d_name && ::fstatat(::dirfd(dir), entry->d_name, &other, AT_SYMLINK_NOFOLLOW) == 0 &&
+            other.st_dev == file.st_dev && other.st_ino == file.st_ino)
+            names << target.absolutePath() + QLatin1Char('/') + QFile::decodeName(entry->d_name);
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
+}
 
 // ---- the lock ----------------------------------------------------------------
 
@@ -172,68 +319,199 @@ int FileWriter::setLockWait(int milliseconds) { return gLockWait.exchange(millis
 
 FileWriter::Lock::Lock(const QString& path) : m_path(path) {}
 
-FileWriter::Lock::~Lock() = default;
+FileWriter::Lock::~Lock() { release(); }
 
-QString FileWriter::Lock::lockPath() const { return replacedFile(m_path) + QStringLiteral(".lock"); }
+QString FileWriter::Lock::lockPath() const {
+    if (m_lockPath.isEmpty()) {
+        const QFileInfo target(replacedFile(m_path));
+        const QString folder = target.absolutePath();
+        const QByteArray name = QFile::encodeName(target.fileName());
+        m_lockPath = folder + QLatin1Char('/') + QFile::decodeName(fittedStem(name, 5, nameLimit(folder)) + ".lock");
+    }
+    return m_lockPath;
+}
 
 FileWriter::Lock::Outcome FileWriter::Lock::take() {
-    if (!m_lock) {
-        m_lock = std::make_unique<QLockFile>(lockPath());
-        m_lock->setStaleLockTime(kStaleAfter);
+    if (m_fd >= 0) return m_outcome = Outcome::Taken;
+    m_error = 0;
+    m_holder.clear();
+    m_why.clear();
+    const QByteArray lock = QFile::encodeName(lockPath());
+    using namespace std::chrono;
+    const auto until = steady_clock::now() + milliseconds(gLockWait.load());
+    for (int again = 0;;) {
+        const Try result = tryCreate(lock);
+        switch (result) {
+        case Try::Taken: m_fresh = steady_clock::now(); return m_outcome = Outcome::Taken;
+        case Try::NoRoom: return m_outcome = Outcome::NoRoom;
+        case Try::Refused: {
+            // The lock's own few bytes found no room: that is the disk's
+            // fault, not another copy's.
+            const QStorageInfo disk(QFileInfo(lockPath()).absolutePath());
+            const bool full = m_error == ENOSPC || m_error == EDQUOT ||
+                              (m_why.isEmpty() && disk.isValid() && disk.bytesAvailable() == 0);
+            return m_outcome = full ? Outcome::NoRoom : Outcome::Refused;
+        }
+        case Try::Again:
+            // Let go or replaced while it was looked at: look again at once,
+            // a few times.
+            if (++again < 20) continue;
+            [[fallthrough]];
+        case Try::Busy: break;
+        }
+        const auto now = steady_clock::now();
+        if (now >= until) return m_outcome = Outcome::Busy;
+        std::this_thread::sleep_for(std::min<steady_clock::duration>(milliseconds(10), until - now));
     }
-    errno = 0;
-    if (m_lock->tryLock(gLockWait.load())) {
-        m_fresh = std::chrono::steady_clock::now();
-        return m_outcome = Outcome::Taken;
+}
+
+FileWriter::Lock::Try FileWriter::Lock::tryCreate(const QByteArray& lock) {
+    const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST) return tryTakeOver(lock);
+        m_error = errno;
+        return m_error == ENOSPC || m_error == EDQUOT ? Try::NoRoom : Try::Refused;
     }
-    m_error = errno;
-    switch (m_lock->error()) {
-    case QLockFile::LockFailedError: return m_outcome = Outcome::Busy;
-    case QLockFile::PermissionError: return m_outcome = Outcome::Refused;
-    default: break;
+    // A copy that looks at the new file before it is locked finds it empty
+    // and young, and waits; it holds the system's lock for a moment only.
+    bool locked = false;
+    int error = 0;
+    for (int i = 0; i < 50 && !locked; ++i) {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        error = locked ? 0 : errno;
+        if (!locked && error != EWOULDBLOCK) break; // a file system without it
+        if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    // The lock's own few bytes found no room: that is the disk's fault, not
-    // another copy's. Its error is not always left for us to read.
-    const QStorageInfo disk(QFileInfo(lockPath()).absolutePath());
-    const bool full = m_error == ENOSPC || m_error == EDQUOT || (disk.isValid() && disk.bytesAvailable() == 0);
-    return m_outcome = full ? Outcome::NoRoom : Outcome::Refused;
+    if (!locked && error == EWOULDBLOCK) {
+        ::unlink(lock.constData());
+        ::close(fd);
+        return Try::Busy;
+    }
+    // The saved file's mode and group: every user who may write the file
+    // may take the lock over from a copy that stopped.
+    struct stat file {};
+    if (::stat(QFile::encodeName(replacedFile(m_path)).constData(), &file) == 0 && S_ISREG(file.st_mode)) {
+        (void)::fchown(fd, uid_t(-1), file.st_gid);
+        (void)::fchmod(fd, (file.st_mode & 0666) | 0600);
+    }
+    m_fd = fd;
+    if (!writeHolder()) {
+        m_error = errno;
+        release();
+        return m_error == ENOSPC || m_error == EDQUOT ? Try::NoRoom : Try::Refused;
+    }
+    return Try::Taken;
+}
+
+FileWriter::Lock::Try FileWriter::Lock::tryTakeOver(const QByteArray& lock) {
+    bool writable = true;
+    int fd = ::open(lock.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        writable = false;
+        fd = ::open(lock.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        if (errno == ENOENT) return Try::Again;
+        m_error = errno;
+        return Try::Refused;
+    }
+    Closer closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        m_error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return Try::Refused;
+    }
+    // A live holder holds the system's lock on the file; it dies with it.
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (!free && errno == EWOULDBLOCK) {
+        m_holder = holderText(holderOf(fd));
+        return Try::Busy;
+    }
+    if (!sameFile(fd, lock)) return Try::Again;
+    const Holder holder = holderOf(fd);
+    m_holder = holderText(holder);
+    const qint64 age = qint64(std::time(nullptr) - st.st_mtime) * 1000;
+    bool stale = age > kStaleAfter;
+    // On this machine a holder is known to be gone: nobody holds the
+    // system's lock, or (where the file system has none) its process ended.
+    // Elsewhere only age tells, since the system's lock may not reach there.
+    if (!holder.empty && holder.host == thisHost()) stale = free || !processAlive(holder.pid);
+    if (!stale) return Try::Busy;
+    if (writable && free) {
+        m_fd = closer.keep();
+        if (!writeHolder()) {
+            m_error = errno;
+            release();
+            return m_error == ENOSPC || m_error == EDQUOT ? Try::NoRoom : Try::Refused;
+        }
+        return Try::Taken;
+    }
+    // Removed where it cannot be written, so that a new one takes its place.
+    if (::unlink(lock.constData()) != 0) {
+        m_error = errno;
+        m_why = lockPath() + QStringLiteral(" was left by a copy of this program that stopped") + m_holder +
+                QStringLiteral(", and cannot be taken over (") + systemText(m_error) + QLatin1Char(')');
+        return Try::Refused;
+    }
+    return Try::Again;
+}
+
+bool FileWriter::Lock::writeHolder() {
+    const QByteArray text = QByteArray::number(qint64(::getpid())) + '\n' +
+                            QCoreApplication::applicationName().toUtf8() + '\n' + thisHost().toUtf8() + '\n';
+    if (::ftruncate(m_fd, 0) != 0) return false;
+    for (qsizetype at = 0; at < text.size();) {
+        const ssize_t n = ::pwrite(m_fd, text.constData() + at, size_t(text.size() - at), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += n;
+    }
+    ::futimens(m_fd, nullptr);
+    return true;
 }
 
 void FileWriter::Lock::raise(const QString& source) const {
     switch (m_outcome) {
-    case Outcome::Busy: {
-        qint64 pid = 0;
-        QString host;
-        QString holder;
-        if (m_lock && m_lock->getLockInfo(&pid, &host, nullptr))
-            holder = QStringLiteral(" (process %1 on %2)").arg(pid).arg(host);
+    case Outcome::Busy:
         throw ErrorInfo(rtPermissionDenied,
                         runtimeErrorText(rtPermissionDenied) + QStringLiteral(": ") + m_path +
-                            QStringLiteral(" is being saved by another copy of this program") + holder +
+                            QStringLiteral(" is being saved by another copy of this program") + m_holder +
                             QStringLiteral(", which holds its lock file ") + lockPath() +
                             nothingSaved(QFileInfo(m_path)) + QStringLiteral(" Please save again in a moment."),
                         source);
-    }
     case Outcome::NoRoom:
         raiseFailure(rtPermissionDenied, m_path, systemText(ENOSPC), QFileDevice::ResourceError, source);
     case Outcome::Taken:
     case Outcome::Refused: break;
     }
+    if (!m_why.isEmpty())
+        throw ErrorInfo(rtPermissionDenied,
+                        runtimeErrorText(rtPermissionDenied) + QStringLiteral(": ") + m_path +
+                            QStringLiteral(" cannot be saved, because its lock file ") + m_why +
+                            nothingSaved(QFileInfo(m_path)) +
+                            QStringLiteral(" Its owner, or anyone who may remove files in its folder, can remove it."),
+                        source);
     raiseFailure(rtPermissionDenied, m_path, m_error != 0 ? systemText(m_error) : QString(), QFileDevice::OpenError,
                  source);
 }
 
 void FileWriter::Lock::release() {
-    if (m_lock) m_lock->unlock();
+    if (m_fd < 0) return;
+    // Removed before the system's lock is let go: a copy waiting on this
+    // file then finds it gone and makes its own.
+    const QByteArray lock = QFile::encodeName(lockPath());
+    if (sameFile(m_fd, lock)) ::unlink(lock.constData());
+    ::close(m_fd);
+    m_fd = -1;
 }
 
-bool FileWriter::Lock::isTaken() const { return m_lock && m_lock->isLocked(); }
+bool FileWriter::Lock::isTaken() const { return m_fd >= 0; }
 
 void FileWriter::Lock::keepFresh() {
     const auto now = std::chrono::steady_clock::now();
     if (now - m_fresh < kFreshEvery || !isTaken()) return;
     m_fresh = now;
-    ::utimensat(AT_FDCWD, QFile::encodeName(lockPath()).constData(), nullptr, 0);
+    ::futimens(m_fd, nullptr);
 }
 
 // ---- the writer --------------------------------------------------------------
@@ -248,44 +526,109 @@ void refuseAnythingButAFile(const QString& path, const QString& source) {
 }
 } // namespace
 
-FileWriter::FileWriter(const QString& path, const QString& source) : m_path(path), m_source(source), m_file(path) {
+FileWriter::FileWriter(const QString& path, const QString& source, Links links) : m_path(path), m_source(source) {
     refuseAnythingButAFile(path, source);
     m_ownLock = std::make_unique<Lock>(path);
     if (m_ownLock->take() != Lock::Outcome::Taken) m_ownLock->raise(m_source);
-    open(*m_ownLock);
+    open(*m_ownLock, links);
 }
 
-FileWriter::FileWriter(const QString& path, Lock& held, const QString& source)
-    : m_path(path), m_source(source), m_file(path) {
+FileWriter::FileWriter(const QString& path, Lock& held, const QString& source, Links links)
+    : m_path(path), m_source(source) {
     Q_ASSERT(held.isTaken() && held.lockPath() == Lock(path).lockPath());
     refuseAnythingButAFile(path, source);
-    open(held);
+    open(held, links);
 }
 
-void FileWriter::open(Lock& lock) {
+void FileWriter::open(Lock& lock, Links links) {
     m_lock = &lock;
     m_target = replacedFile(m_path);
-    removeLeftovers(m_target);
-    // Unbuffered: each write reaches the file at once and its result is
-    // known there. Buffered, data that first reaches the disk inside commit
-    // can fail unseen, and the empty file then replaces the old one.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        const QString why = m_file.errorString();
-        const QFileDevice::FileError error = m_file.error();
+    const QFileInfo target(m_target);
+    m_name = QFile::encodeName(target.fileName());
+    m_folder = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folder < 0) {
+        const int error = errno;
         discard();
-        raiseFailure(rtPermissionDenied, m_path, why, error, m_source);
+        raiseFailure(rtPermissionDenied, m_path, systemText(error), QFileDevice::OpenError, m_source);
     }
-    keepOwnerAndGroup();
+    m_limit = nameLimit(m_folder);
+    struct stat old {};
+    const bool exists = ::fstatat(m_folder, m_name.constData(), &old, 0) == 0 && S_ISREG(old.st_mode);
+    if (exists && ::faccessat(m_folder, m_name.constData(), W_OK, 0) != 0) {
+        const int error = errno;
+        discard();
+        raiseFailure(rtPermissionDenied, m_path, systemText(error), QFileDevice::OpenError, m_source);
+    }
+    if (exists && old.st_nlink > 1 && links == Links::Refuse) refuseOtherNames(old);
+    removeLeftovers(m_folder, m_name, m_limit);
+    createTemporary();
+    if (exists) keepOwnerAndGroup(old);
     m_buffer.reserve(kBlock);
 }
 
-void FileWriter::keepOwnerAndGroup() {
-    struct stat old {};
+void FileWriter::refuseOtherNames(const struct stat& target) {
+    const QStringList others = otherNames(m_target);
+    const qint64 elsewhere = qint64(target.st_nlink) - 1 - others.size();
+    QString names;
+    if (!others.isEmpty())
+        names = (others.size() == 1 ? QStringLiteral("the name ") : QStringLiteral("the names ")) +
+                others.join(QStringLiteral(", "));
+    if (elsewhere > 0)
+        names += (names.isEmpty() ? QString() : QStringLiteral(" and ")) +
+                 (elsewhere == 1 ? QStringLiteral("1 name") : QStringLiteral("%1 names").arg(elsewhere)) +
+                 QStringLiteral(" in other folders");
+    const QString theOthers =
+        others.size() + elsewhere == 1 ? QStringLiteral("the other name") : QStringLiteral("the other names");
+    discard();
+    throw ErrorInfo(rtPermissionDenied,
+                    runtimeErrorText(rtPermissionDenied) + QStringLiteral(": ") + m_path +
+                        QStringLiteral(" cannot be saved in place, because the same file also has ") + names +
+                        QStringLiteral(" (a hard link): a save would give ") + m_path +
+                        QStringLiteral(" a new file and leave the old text under ") + theOthers + kUnchanged +
+                        QStringLiteral(". Save it under another name, or remove ") + theOthers +
+                        QStringLiteral(" first."),
+                    m_source);
+}
+
+void FileWriter::createTemporary() {
+    const int flags = O_WRONLY | O_CLOEXEC;
+    if (gUnnamed.load()) {
+        // Unnamed, where the file system has such files: a save cut off
+        // leaves nothing. Only where it can be given its name at the end.
+        m_fd = ::openat(m_folder, ".", O_TMPFILE | flags, 0666);
+        if (m_fd >= 0 && ::access(("/proc/self/fd/" + QByteArray::number(m_fd)).constData(), F_OK) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    int error = 0;
+    if (m_fd < 0) {
+        const QByteArray stem = fittedStem(m_name, kTemporaryTail, m_limit);
+        for (int i = 0; i < 100 && m_fd < 0; ++i) {
+            const QByteArray name = temporaryName(stem);
+            m_fd = ::openat(m_folder, name.constData(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+            error = errno;
+            if (m_fd >= 0)
+                m_temporary = name;
+            else if (error != EEXIST)
+                break;
+        }
+    }
+    if (m_fd < 0) {
+        discard();
+        raiseFailure(rtPermissionDenied, m_path, systemText(error),
+                     error == ENOSPC || error == EDQUOT ? QFileDevice::ResourceError : QFileDevice::OpenError,
+                     m_source);
+    }
+    // Held while the writer lives: the next save of the file removes a copy
+    // only when nobody holds it.
+    (void)::flock(m_fd, LOCK_EX | LOCK_NB);
+}
+
+void FileWriter::keepOwnerAndGroup(const struct stat& old) {
     struct stat made {};
-    const int fd = m_file.handle();
-    if (fd < 0 || ::stat(QFile::encodeName(m_target).constData(), &old) != 0 || !S_ISREG(old.st_mode) ||
-        ::fstat(fd, &made) != 0)
-        return;
+    const int fd = m_fd;
+    if (::fstat(fd, &made) != 0) return;
     const mode_t mode = old.st_mode & 07777;
     bool changed = (made.st_mode & 07777) != mode;
     if (made.st_uid != old.st_uid || made.st_gid != old.st_gid) {
@@ -316,9 +659,7 @@ void FileWriter::keepOwnerAndGroup() {
     if (changed) (void)::fchmod(fd, mode);
 }
 
-FileWriter::~FileWriter() {
-    if (!m_done) m_file.cancelWriting();
-}
+FileWriter::~FileWriter() { discard(); }
 
 bool FileWriter::isDiskFull(qint32 number) { return number == rtDiskFull; }
 
@@ -362,8 +703,10 @@ void FileWriter::writeAll(const char* data, qint64 size) {
     // A write that meets a full disk part way writes what fits and reports
     // no error; the next one, for the rest, finds none left and says so.
     while (size > 0) {
-        const qint64 written = m_file.write(data, size);
-        if (written <= 0) failed();
+        const ssize_t written = ::write(m_fd, data, size_t(std::min<qint64>(size, 1 << 30)));
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) failed(errno);
+        if (written == 0) failed(EIO);
         data += written;
         size -= written;
         m_written += written;
@@ -373,7 +716,7 @@ void FileWriter::writeAll(const char* data, qint64 size) {
 }
 
 void FileWriter::startWriting() {
-    const int fd = m_file.handle();
+    const int fd = m_fd;
     if (fd < 0) return;
     int rc;
     do rc = gStart.load()(fd, m_started, m_written - m_started);
@@ -404,20 +747,58 @@ bool FileWriter::commit(const Check& beforeReplacing) {
             return false;
         }
     }
+    putInPlace();
     m_done = true;
-    // A write that failed unseen makes commit refuse.
-    if (!m_file.commit()) failed();
+    // The data's sync and a close were checked before the replacement.
+    ::close(m_fd);
+    m_fd = -1;
+    syncFolder();
     // Let go only now: the next copy's check sees the file in place.
     discard();
     return true;
 }
 
+void FileWriter::putInPlace() {
+    if (m_temporary.isEmpty()) {
+        // A rename takes only a named file: the unnamed copy gets its name
+        // beside the file now, for the moment until the rename.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+        const QByteArray stem = fittedStem(m_name, kTemporaryTail, m_limit);
+        for (int i = 0; i < 100 && m_temporary.isEmpty(); ++i) {
+            const QByteArray name = temporaryName(stem);
+            if (::linkat(AT_FDCWD, self.constData(), m_folder, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+                m_temporary = name;
+            else if (errno != EEXIST)
+                failed(errno);
+        }
+        if (m_temporary.isEmpty()) failed(EEXIST);
+    }
+    if (::renameat(m_folder, m_temporary.constData(), m_folder, m_name.constData()) != 0) failed(errno);
+    m_temporary.clear();
+}
+
+void FileWriter::syncFolder() {
+    // Until the folder is on the disk, a power cut can bring the old file
+    // back under the name. The rename is done: the old file is gone.
+    int rc;
+    do rc = gFolderSync.load()(m_folder);
+    while (rc != 0 && errno == EINTR);
+    if (rc == 0 || cannotSync(errno)) return;
+    const int error = errno;
+    discard();
+    const RuntimeError number = error == ENOSPC || error == EDQUOT ? rtDiskFull : rtPathFileAccessError;
+    throw ErrorInfo(number,
+                    runtimeErrorText(number) + QStringLiteral(": ") + m_path + QStringLiteral(" (") +
+                        systemText(error) +
+                        QStringLiteral("); the new file is in the file's place, but it may not be on the disk yet."),
+                    m_source);
+}
+
 void FileWriter::settle() {
-    // QSaveFile's commit ignores a failing sync and closes the file only
-    // after the rename, unchecked: an error that a network share or a full
-    // quota tells only there would come after the old file was gone. So the
-    // data is synced here, before the rename, and checked.
-    const int fd = m_file.handle();
+    // An error that a network share or a full quota tells only at the sync
+    // or the close must come before the old file is gone: the data is
+    // synced here, before the rename, and checked.
+    const int fd = m_fd;
     if (fd < 0) return;
     int error = 0;
     int rc;
@@ -445,18 +826,23 @@ void FileWriter::cancel() { discard(); }
 void FileWriter::discard() {
     if (!m_done) {
         m_done = true;
-        m_file.cancelWriting();
+        // Removed while the writer still holds it.
+        if (!m_temporary.isEmpty()) ::unlinkat(m_folder, m_temporary.constData(), 0);
+        m_temporary.clear();
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
     }
+    if (m_folder >= 0) ::close(m_folder);
+    m_folder = -1;
     m_buffer.clear();
     m_lock = nullptr;
     m_ownLock.reset();
 }
 
-void FileWriter::failed() {
-    const QString why = m_file.errorString();
-    const QFileDevice::FileError error = m_file.error();
+void FileWriter::failed(int error) {
     discard();
-    raiseFailure(rtPathFileAccessError, m_path, why, error, m_source);
+    raiseFailure(rtPathFileAccessError, m_path, systemText(error),
+                 error == ENOSPC || error == EDQUOT ? QFileDevice::ResourceError : QFileDevice::WriteError, m_source);
 }
 
 } // namespace Vezedad

@@ -3,15 +3,15 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QSaveFile>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 
-class QLockFile;
+struct stat;
 
 namespace Vezedad {
 
@@ -25,7 +25,8 @@ namespace Vezedad {
 //
 // Before the new file takes the old one's place its data is synced to the
 // disk and the sync and the close are checked: on a network share or a full
-// quota a failure often shows only there.
+// quota a failure often shows only there. Once it is in place the folder is
+// synced too, so that the new name survives a power cut.
 //
 // Every copy of the program saves a file under one lock beside it (Lock),
 // taken before the new copy is begun and let go once it is in place or
@@ -38,11 +39,17 @@ namespace Vezedad {
 // access. Where the group cannot be kept and its members would lose access
 // the writer does not write, and says why.
 //
-// A save cut off where a file system has no unnamed temporary files (a FAT
-// stick, a network share) leaves its new copy beside the file, named as
-// the file + "." + six letters. The next save of that file removes such
-// leftovers that no copy can still be writing: under the lock, those older
-// than a lock's stale time.
+// A file with more than one name (a hard link) is not replaced unless the
+// caller says so (Links::Break): the new file would take one name only, and
+// the others would keep the old text without a word.
+//
+// The new copy is written where the file system allows as an unnamed file,
+// which a save cut off never leaves behind. Elsewhere (a FAT stick, a
+// network share) it is named as the file + kTemporaryMarker + eight letters
+// or digits (isOwnTemporary), shortened where the folder's names would not
+// hold it, and its writer holds the system's lock on it while it lives. The
+// next save of that file removes such copies of that file whose writer is
+// gone, and nothing else.
 //
 // Errors: 70 when the file cannot be opened or its lock taken (75 for a
 // folder, FIFO or device of that name, 76 for a missing folder; a folder
@@ -50,17 +57,24 @@ namespace Vezedad {
 // file), 61 "Disk full" when the disk or the user's quota has no room left,
 // 75 for any other failed write, sync, close or replacement; each names the
 // path, the system's reason and says that nothing was saved (and that the
-// old file is unchanged). Text that Windows-1252 cannot hold raises the code
-// page's message.
+// old file is unchanged). A failed sync of the folder, once the new file is
+// in place, is 75 (61 without room) and says that the new file may not be on
+// the disk yet. Text that Windows-1252 cannot hold raises the code page's
+// message.
 class VEZEDAD_EXPORT FileWriter {
 public:
     // The lock beside a file: its name + ".lock" (no report extension, so
-    // no listing of reports takes it for one). A copy that died leaves one
-    // behind, which the next save takes over: at once on the same machine,
-    // after kStaleAfter from another one (a save keeps its own fresh while
-    // it writes, and the system's lock on it keeps a live holder's from
-    // being taken over). A lock that stays taken is waited for at most the
-    // lock wait, then refused with a message; nothing waits for ever.
+    // no listing of reports takes it for one); a name too long for that in
+    // its folder is shortened and given a short hash of the whole, the same
+    // for every copy. A live holder holds the system's lock on it, which
+    // dies with the holder. A copy that died leaves the file behind, which
+    // the next save takes over: at once on the same machine, after
+    // kStaleAfter from another one (a save keeps its own fresh while it
+    // writes). The file gets the saved file's mode and group, so that every
+    // user who may write the file may take it over; where it cannot be
+    // written, it is removed in its place. A lock that stays taken is
+    // waited for a fraction of a second (the settings' own saves take less),
+    // then refused with a message that names the lock file and its holder.
     class VEZEDAD_EXPORT Lock {
     public:
         explicit Lock(const QString& path);
@@ -81,21 +95,40 @@ public:
         QString lockPath() const;
 
     private:
+        enum class Try { Taken, Busy, Again, NoRoom, Refused };
+        Try tryCreate(const QByteArray& lock);
+        Try tryTakeOver(const QByteArray& lock);
+        bool writeHolder();
+
         QString m_path;
-        std::unique_ptr<QLockFile> m_lock;
+        mutable QString m_lockPath;
+        int m_fd = -1;
         Outcome m_outcome = Outcome::Refused;
         int m_error = 0;
+        // The holder of a lock that was busy, " (process N on HOST)".
+        QString m_holder;
+        // Why a lock left by a copy that stopped could not be taken over.
+        QString m_why;
         std::chrono::steady_clock::time_point m_fresh;
     };
     static constexpr int kStaleAfter = 60 * 1000; // milliseconds
+    static constexpr int kLockWait = 500;         // milliseconds
     // How long a save waits for a lock that another copy holds; a test puts
     // in a shorter wait, and gets the one it replaced back.
     static int setLockWait(int milliseconds);
 
-    explicit FileWriter(const QString& path, const QString& source = QStringLiteral("FileSystemObject"));
+    // What a save does with a file that has other names (hard links).
+    enum class Links {
+        Refuse, // raise an error that names them; nothing is written
+        Break,  // the caller agreed: the file is replaced under this name only
+    };
+
+    explicit FileWriter(const QString& path, const QString& source = QStringLiteral("FileSystemObject"),
+                        Links links = Links::Refuse);
     // Writes under a lock the caller already holds (one that reads the file
     // before it replaces it, as the settings do).
-    FileWriter(const QString& path, Lock& held, const QString& source = QStringLiteral("FileSystemObject"));
+    FileWriter(const QString& path, Lock& held, const QString& source = QStringLiteral("FileSystemObject"),
+               Links links = Links::Refuse);
     ~FileWriter();
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;
@@ -121,6 +154,16 @@ public:
     // Whether an error is the writer's full-disk error.
     static bool isDiskFull(qint32 number);
 
+    // The other names of the file at path in its own folder (hard links),
+    // as paths; empty when it has none there. Names in other folders are
+    // not looked for.
+    static QStringList otherNames(const QString& path);
+
+    // Whether a file's name (without its folder) is one of the writer's
+    // new copies, which no reader of a folder needs to see.
+    static bool isOwnTemporary(QStringView fileName);
+    static constexpr char kTemporaryMarker[] = ".zidivo-saving-";
+
     // The calls that put a file's data on the disk, each 0, or -1 with
     // errno: the sync before the file takes its place (fdatasync), and the
     // start of the disk's writing of a range written so far, not waited for
@@ -133,27 +176,44 @@ public:
     using StartCall = int (*)(int fd, qint64 offset, qint64 length);
     static StartCall setStartCall(StartCall call);
     static constexpr qint64 kStartEvery = 16 << 20;
+    // The sync of the folder once the new file is in place (fsync of the
+    // folder); a test puts in one that fails, as setSyncCall.
+    static SyncCall setFolderSyncCall(SyncCall call);
+    // Whether new copies are written as unnamed files where the file system
+    // has them; a test turns it off to see what a FAT stick or a share
+    // does, and gets the setting it replaced back.
+    static bool setUnnamedTemporaries(bool allowed);
 
 private:
-    void open(Lock& lock);
-    void keepOwnerAndGroup();
+    void open(Lock& lock, Links links);
+    void refuseOtherNames(const struct ::stat& target);
+    void createTemporary();
+    void keepOwnerAndGroup(const struct ::stat& old);
     void flush();
     void writeAll(const char* data, qint64 size);
     void startWriting();
     void settle();
+    void putInPlace();
+    void syncFolder();
     // Discards the file after its sync (or a start of it) said error.
     [[noreturn]] void syncFailed(int error);
-    [[noreturn]] void failed();
+    [[noreturn]] void failed(int error);
     // Throws the new copy away and lets the lock go.
     void discard();
 
     QString m_path;
     QString m_source;
-    // The file that is replaced: a link's target.
+    // The file that is replaced: a link's target; its folder and name.
     QString m_target;
+    int m_folder = -1;
+    QByteArray m_name;
+    // The longest name the folder takes, in bytes.
+    long m_limit = 255;
     std::unique_ptr<Lock> m_ownLock;
     Lock* m_lock = nullptr;
-    QSaveFile m_file;
+    // The new copy, and its name beside the file (empty while unnamed).
+    int m_fd = -1;
+    QByteArray m_temporary;
     QByteArray m_buffer;
     qint64 m_size = 0;
     // Bytes in the file, and how many of them the disk was asked to write.

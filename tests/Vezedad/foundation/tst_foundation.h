@@ -70,7 +70,15 @@ private slots:
     void savesOfOneFileTakeTurns_data();
     void savesOfOneFileTakeTurns();
     void checkBeforeReplacingRunsUnderTheLock();
-    void leftoversOfCutOffSavesAreRemoved();
+    void aSaveRemovesOnlyItsOwnLeftovers_data();
+    void aSaveRemovesOnlyItsOwnLeftovers();
+    void aStoppedMembersLockIsTakenOver_data();
+    void aStoppedMembersLockIsTakenOver();
+    void aFileWithOtherNamesIsNotSplitSilently();
+    void everyNameThatOpensSaves_data();
+    void everyNameThatOpensSaves();
+    void savedFileIsOnTheDisk_data();
+    void savedFileIsOnTheDisk();
     void ownerGroupAndModeAreKept_data();
     void ownerGroupAndModeAreKept();
     void appendingKeepsWhatWasThere();

@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -249,6 +250,9 @@ void tst_foundation::savesOfOneFileTakeTurns() {
     }
     FileWriter::Lock other(path);
     QCOMPARE(other.take(), FileWriter::Lock::Outcome::Taken);
+    // A save that finds the lock taken does not hold the window for
+    // seconds: it waits a fraction of one, then says so.
+    QVERIFY2(wait.before <= 1000, qPrintable(QString::number(wait.before)));
     if (holder == QLatin1String("settings")) {
         RegAPI::HKEY key = 0;
         QCOMPARE(RegAPI::RegCreateKeyEx(RegAPI::HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\ZIDIVO"),
@@ -321,38 +325,374 @@ void tst_foundation::checkBeforeReplacingRunsUnderTheLock() {
     QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("kept.txt")});
 }
 
-// A save cut off on a file system without unnamed temporary files (a FAT
-// stick, a share) leaves its new copy as the file's name + "." + six
-// letters. The next save of that file removes those that no copy can still
-// be writing; nothing else beside it.
-void tst_foundation::leftoversOfCutOffSavesAreRemoved() {
-    const QString folder = freshFolder(QStringLiteral("leftovers"));
-    const QString path = folder + QStringLiteral("/kept.txt");
-    writeFile(path, "old\r\n");
-    const auto make = [&](const QString& name, bool old) {
-        const QString at = folder + QLatin1Char('/') + name;
-        if (name.endsWith(QLatin1String("/")))
+namespace {
+// Another copy of the program, in a process of its own (as the user uid in
+// groups, with the usual umask, when given and the test runs as root): it
+// runs body, then stays as it is until end(), when it stops without letting
+// anything go, as a copy that is killed does.
+class OtherCopy {
+public:
+    explicit OtherCopy(const std::function<void()>& body, unsigned uid = 0, const QList<unsigned>& groups = {}) {
+        int up[2], down[2];
+        if (::pipe(up) != 0 || ::pipe(down) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(up[0]);
+            ::close(down[1]);
+            if (uid != 0 && !TestSupport::AnotherUser(groups, uid).ok()) ::_exit(2);
+            ::umask(022);
+            try {
+                body();
+            } catch (...) {
+                ::_exit(3);
+            }
+            const char ran = 1;
+            if (::write(up[1], &ran, 1) != 1) ::_exit(4);
+            char done;
+            (void)::read(down[0], &done, 1);
+            ::_exit(0);
+        }
+        ::close(up[1]);
+        ::close(down[0]);
+        m_end = down[1];
+        char ran = 0;
+        m_ran = m_pid > 0 && ::read(up[0], &ran, 1) == 1;
+        ::close(up[0]);
+    }
+    ~OtherCopy() { end(); }
+    OtherCopy(const OtherCopy&) = delete;
+    OtherCopy& operator=(const OtherCopy&) = delete;
+    bool ran() const { return m_ran; }
+    pid_t pid() const { return m_pid; }
+    void end() {
+        if (m_end >= 0) ::close(m_end);
+        m_end = -1;
+        if (m_pid > 0) ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_end = -1;
+    bool m_ran = false;
+};
+
+// Begins a save of path and stops in the middle of it.
+void beginSave(const QString& path) {
+    auto* file = new FileWriter(path);
+    file->writeBytes("half a file\r\n");
+}
+
+// Turns the writer's unnamed new copies off (as on a FAT stick or a share)
+// while it lives.
+struct NamedCopies {
+    bool before = FileWriter::setUnnamedTemporaries(false);
+    ~NamedCopies() { FileWriter::setUnnamedTemporaries(before); }
+};
+
+QStringList minus(QStringList names, const QStringList& gone) {
+    for (const QString& name : gone) names.removeAll(name);
+    return names;
+}
+
+QStringList sorted(QStringList names) {
+    names.sort();
+    return names;
+}
+} // namespace
+
+// A save removes nothing beside the file but what the writer can show is
+// its own: a user's files stay, whatever their names (a backup of six
+// letters too), and so does a new copy whose writer is still at work. A
+// copy left by a save cut off where there are no unnamed files goes with
+// the next save; where there are, none is ever left.
+void tst_foundation::aSaveRemovesOnlyItsOwnLeftovers_data() {
+    QTest::addColumn<bool>("settings"); // the settings' save, else a report's
+    QTest::newRow("report") << false;
+    QTest::newRow("settings") << true;
+}
+
+void tst_foundation::aSaveRemovesOnlyItsOwnLeftovers() {
+    QFETCH(bool, settings);
+    QString folder = freshFolder(QStringLiteral("leftovers"));
+    QString path = folder + QStringLiteral("/kept.txt");
+    if (settings) {
+        path = RegAPI::hiveFile(RegAPI::HKEY_CURRENT_USER);
+        folder = QFileInfo(path).absolutePath();
+        QDir().mkpath(folder);
+    }
+    writeFile(path, settings ? "{}" : "old\r\n");
+    const QString name = QFileInfo(path).fileName();
+    // Two hours old: no save is writing any of them.
+    const auto make = [&](const QString& entry) {
+        const QString at = folder + QLatin1Char('/') + entry;
+        if (entry.endsWith(QLatin1Char('/')))
             QVERIFY(QDir().mkpath(at));
         else
-            writeFile(at, "cut off");
-        // Two hours ago: no save is writing it any more.
+            writeFile(at, "the user's own");
         const struct timespec then[2] = {{std::time(nullptr) - 7200, 0}, {std::time(nullptr) - 7200, 0}};
-        if (old) QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(at).constData(), then, 0), 0);
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(at).constData(), then, 0), 0);
     };
-    make(QStringLiteral("kept.txt.AbCdEf"), true);
-    make(QStringLiteral("kept.txt.zzzZZZ"), true);
-    const QStringList stay{QStringLiteral("kept.txt"),         QStringLiteral("kept.txt.AB1DEF"),
-                           QStringLiteral("kept.txt.ABCDEFG"), QStringLiteral("kept.txt.GhIjKl"),
-                           QStringLiteral("kept.txt.QwErTy"),  QStringLiteral("kept.txt.notes"),
-                           QStringLiteral("other.txt.AbCdEf")};
-    make(QStringLiteral("kept.txt.GhIjKl"), false); // may still be written
-    make(QStringLiteral("kept.txt.QwErTy/"), true); // a folder
-    for (const QString& name : {QStringLiteral("kept.txt.AB1DEF"), QStringLiteral("kept.txt.ABCDEFG"),
-                                QStringLiteral("kept.txt.notes"), QStringLiteral("other.txt.AbCdEf")})
-        make(name, true);
+    for (const char* tail : {".backup", ".before", ".Backup", ".AbCdEf", ".notes", ".zidivo-saving-",
+                             ".zidivo-saving-AbC", ".zidivo-saving-ABCDEFGH/"})
+        make(name + QLatin1String(tail));
+    make(QStringLiteral("other.txt.AbCdEf"));
+    const QStringList users = entriesOf(folder);
+    if (settings) {
+        modRegistry::SetValueEx(RegAPI::HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\ZIDIVO"), QStringLiteral("V"),
+                                RegAPI::REG_DWORD, 1, true);
+        QVERIFY(readFile(path).contains("\"V\""));
+        QCOMPARE(entriesOf(folder), users);
+        return;
+    }
     replace(path, "new\r\n");
     QCOMPARE(readFile(path), QByteArray("new\r\n"));
-    QCOMPARE(entriesOf(folder), stay);
+    QCOMPARE(entriesOf(folder), users);
+
+    const QString lock = FileWriter::Lock(path).lockPath();
+    {
+        // Unnamed new copies, where the folder's file system has them.
+        const int probe = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY, 0600);
+        if (probe >= 0) {
+            ::close(probe);
+            OtherCopy cut([&] { beginSave(path); });
+            QVERIFY(cut.ran());
+            cut.end();
+            QCOMPARE(entriesOf(folder), sorted(users + QStringList{QFileInfo(lock).fileName()}));
+        }
+    }
+    const NamedCopies named;
+    OtherCopy cut([&] { beginSave(path); });
+    QVERIFY(cut.ran());
+    cut.end();
+    const QStringList cutOff = minus(entriesOf(folder), users + QStringList{QFileInfo(lock).fileName()});
+    QCOMPARE(cutOff.size(), 1);
+    QVERIFY2(FileWriter::isOwnTemporary(cutOff.first()) && cutOff.first().startsWith(name), qPrintable(cutOff.first()));
+    OtherCopy live([&] { beginSave(path); });
+    QVERIFY(live.ran());
+    const QStringList writing = minus(entriesOf(folder), users + cutOff + QStringList{QFileInfo(lock).fileName()});
+    QVERIFY2(writing.size() == 1, qPrintable(entriesOf(folder).join(u' ')));
+    // As when its lock was taken over from another machine: the copy it
+    // writes is still its own.
+    QVERIFY(QFile::remove(lock));
+    replace(path, "newer\r\n");
+    QCOMPARE(readFile(path), QByteArray("newer\r\n"));
+    QCOMPARE(entriesOf(folder), sorted(users + writing));
+    live.end();
+    replace(path, "newest\r\n");
+    QCOMPARE(readFile(path), QByteArray("newest\r\n"));
+    QCOMPARE(entriesOf(folder), users);
+}
+
+// On a folder a group shares, a member's copy that stopped while it saved
+// leaves its lock; any other member who may write the file takes it over,
+// whatever mode the stopped copy gave it (an older copy's lock has its
+// saver's umask). A member's copy at work keeps its lock, and the other
+// member hears who holds it.
+void tst_foundation::aStoppedMembersLockIsTakenOver_data() {
+    QTest::addColumn<QString>("holder");
+    QTest::newRow("a member's copy that stopped") << QStringLiteral("stopped");
+    QTest::newRow("an older copy's lock, its owner's alone") << QStringLiteral("older");
+    QTest::newRow("a member's copy at work") << QStringLiteral("alive");
+}
+
+void tst_foundation::aStoppedMembersLockIsTakenOver() {
+    QFETCH(QString, holder);
+    if (::geteuid() != 0) QSKIP("two members of one group need root to act as them");
+    constexpr unsigned kShared = 23456;
+    const ShortLockWait wait;
+    const QString folder = freshFolder(QStringLiteral("members"));
+    const QString path = folder + QStringLiteral("/shared.txt");
+    writeFile(path, "old\r\n");
+    const QByteArray f = QFile::encodeName(folder), p = QFile::encodeName(path);
+    QCOMPARE(::chown(f.constData(), 0, kShared), 0);
+    QCOMPARE(::chmod(f.constData(), 02770), 0);
+    QCOMPARE(::chown(p.constData(), 0, kShared), 0);
+    QCOMPARE(::chmod(p.constData(), 0660), 0);
+    const QString lock = FileWriter::Lock(path).lockPath();
+    OtherCopy first(
+        [&] {
+            if (holder == QLatin1String("older")) {
+                auto* older = new QLockFile(lock);
+                if (!older->tryLock()) throw 0;
+            } else {
+                beginSave(path);
+            }
+        },
+        TestSupport::AnotherUser::kUid, {kShared});
+    if (!first.ran()) QSKIP("root cannot run as another user here");
+    QVERIFY(QFileInfo::exists(lock));
+    if (holder != QLatin1String("alive")) first.end();
+    const auto saveAsSecond = [&] {
+        TestSupport::AnotherUser second({kShared}, TestSupport::AnotherUser::kSecondUid);
+        if (!second.ok()) return ErrorInfo(1, QStringLiteral("cannot act as the second member"), QString());
+        return TestSupport::raisedBy([&] { replace(path, "new\r\n"); });
+    };
+    ErrorInfo e = saveAsSecond();
+    if (holder == QLatin1String("alive")) {
+        QCOMPARE(e.Number(), int(rtPermissionDenied));
+        QVERIFY2(
+            e.Description().contains(
+                QStringLiteral(" is being saved by another copy of this program (process %1 on ").arg(first.pid())),
+            qPrintable(e.Description()));
+        QVERIFY2(e.Description().contains(QStringLiteral(", which holds its lock file ") + lock),
+                 qPrintable(e.Description()));
+        QCOMPARE(readFile(path), QByteArray("old\r\n"));
+        QVERIFY(QFileInfo::exists(lock));
+        first.end();
+        e = saveAsSecond();
+    }
+    QCOMPARE(e.Description(), QString());
+    QCOMPARE(readFile(path), QByteArray("new\r\n"));
+    QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("shared.txt")});
+    struct stat st {};
+    QCOMPARE(::stat(p.constData(), &st), 0);
+    QCOMPARE(st.st_gid, gid_t(kShared));
+    QCOMPARE(st.st_mode & 07777, mode_t(0660));
+}
+
+// A file with a second name (a hard link) is not replaced behind the
+// other name's back: the save says which names would keep the old text
+// and writes nothing, unless the caller agreed to break the link.
+void tst_foundation::aFileWithOtherNamesIsNotSplitSilently() {
+    const QString folder = freshFolder(QStringLiteral("links"));
+    const QString path = folder + QStringLiteral("/kept.txt");
+    const QString other = folder + QStringLiteral("/other.txt");
+    writeFile(path, "old\r\n");
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/elsewhere")));
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    QCOMPARE(::link(QFile::encodeName(path).constData(),
+                    QFile::encodeName(folder + QStringLiteral("/elsewhere/third.txt")).constData()),
+             0);
+    const ErrorInfo e = TestSupport::raisedBy([&] { replace(path, "new\r\n"); });
+    QCOMPARE(e.Number(), int(rtPermissionDenied));
+    QCOMPARE(e.Description(),
+             QStringLiteral("Permission denied: %1 cannot be saved in place, because the same file also has the name "
+                            "%2 and 1 name in other folders (a hard link): a save would give %1 a new file and leave "
+                            "the old text under the other names; nothing was saved, and the file on disk is as it "
+                            "was before. Save it under another name, or remove the other names first.")
+                 .arg(path, other));
+    QCOMPARE(readFile(path), QByteArray("old\r\n"));
+    QCOMPARE(entriesOf(folder),
+             (QStringList{QStringLiteral("elsewhere"), QStringLiteral("kept.txt"), QStringLiteral("other.txt")}));
+    QCOMPARE(FileWriter::otherNames(path), QStringList{other});
+    QCOMPARE(FileWriter::otherNames(other), QStringList{path});
+
+    FileWriter file(path, QStringLiteral("FileSystemObject"), FileWriter::Links::Break);
+    file.writeBytes("new\r\n");
+    QVERIFY(file.commit());
+    QCOMPARE(readFile(path), QByteArray("new\r\n"));
+    QCOMPARE(readFile(other), QByteArray("old\r\n"));
+    QCOMPARE(FileWriter::otherNames(path), QStringList());
+}
+
+// Every name that opens saves, up to the longest the folder takes: the
+// lock's and the new copy's names are made to fit, the same lock for every
+// copy and a lock of its own for each file, and a message about the lock
+// names the lock file.
+void tst_foundation::everyNameThatOpensSaves_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("named"); // new copies are named, as on a share
+    for (int bytes : {250, 251, 255}) {
+        const QString name = QString(bytes - 4, QLatin1Char('M')) + QStringLiteral(".txt");
+        QTest::addRow("%d bytes", bytes) << name << false;
+        QTest::addRow("%d bytes, named copies", bytes) << name << true;
+    }
+    // Two bytes a letter: a cut never splits one.
+    const QString accents = QStringLiteral("M") + QString(125, QChar(0xE9)) + QStringLiteral(".txt");
+    QTest::newRow("255 bytes of accents") << accents << false;
+    QTest::newRow("255 bytes of accents, named copies") << accents << true;
+}
+
+void tst_foundation::everyNameThatOpensSaves() {
+    QFETCH(QString, name);
+    QFETCH(bool, named);
+    const ShortLockWait wait;
+    std::optional<NamedCopies> copies;
+    if (named) copies.emplace();
+    const QString folder = freshFolder(QStringLiteral("long"));
+    const QString path = folder + QLatin1Char('/') + name;
+    writeFile(path, "old\r\n");
+    QVERIFY(readFile(path) == "old\r\n");
+    const QString lock = FileWriter::Lock(path).lockPath();
+    QCOMPARE(QFileInfo(lock).absolutePath(), folder);
+    QVERIFY2(QFile::encodeName(QFileInfo(lock).fileName()).size() <= 255, qPrintable(lock));
+    QVERIFY(lock.endsWith(QLatin1String(".lock")));
+    // Another long name that starts alike has a lock of its own.
+    const QString sibling = folder + QLatin1Char('/') + name.chopped(5) + QStringLiteral("N.txt");
+    QVERIFY(FileWriter::Lock(sibling).lockPath() != lock);
+    if (QFile::encodeName(name).size() + 5 <= 255) QCOMPARE(lock, path + QStringLiteral(".lock"));
+
+    replace(path, "new\r\n");
+    QCOMPARE(readFile(path), QByteArray("new\r\n"));
+    QCOMPARE(entriesOf(folder), QStringList{name});
+    // A copy cut off leaves what the next save can find and remove.
+    OtherCopy cut([&] { beginSave(path); });
+    QVERIFY(cut.ran());
+    cut.end();
+    for (const QString& entry : entriesOf(folder)) QVERIFY2(QFile::encodeName(entry).size() <= 255, qPrintable(entry));
+
+    FileWriter::Lock held(path);
+    QCOMPARE(held.take(), FileWriter::Lock::Outcome::Taken);
+    QVERIFY(QFileInfo::exists(lock));
+    const ErrorInfo e = TestSupport::raisedBy([&] { replace(path, "other\r\n"); });
+    QVERIFY2(e.Description().contains(QStringLiteral("which holds its lock file ") + lock + QLatin1Char(';')),
+             qPrintable(e.Description()));
+    held.release();
+    replace(path, "newest\r\n");
+    QCOMPARE(readFile(path), QByteArray("newest\r\n"));
+    QCOMPARE(entriesOf(folder), QStringList{name});
+}
+
+namespace {
+int gFolderSyncs = 0;
+int gFolderSyncError = 0;
+struct stat gSyncedFolder {};
+} // namespace
+
+// "Saved" survives a power cut: once the new file is in place its folder
+// is synced, so the name cannot fall back to the old file. A failing sync
+// is told, but the old file is gone by then: the message says that the new
+// one may not be on the disk yet, never that the old one is unchanged.
+void tst_foundation::savedFileIsOnTheDisk_data() {
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("number"); // 0: saved
+    QTest::newRow("synced") << 0 << 0;
+    QTest::newRow("input/output error") << EIO << int(rtPathFileAccessError);
+    QTest::newRow("no room") << ENOSPC << int(rtDiskFull);
+    QTest::newRow("no sync on this file system") << EINVAL << 0;
+}
+
+void tst_foundation::savedFileIsOnTheDisk() {
+    QFETCH(int, error);
+    QFETCH(int, number);
+    const QString folder = freshFolder(QStringLiteral("folder sync"));
+    const QString path = folder + QStringLiteral("/kept.txt");
+    writeFile(path, "old\r\n");
+    gFolderSyncs = 0;
+    gFolderSyncError = error;
+    struct Restore {
+        FileWriter::SyncCall call;
+        ~Restore() { FileWriter::setFolderSyncCall(call); }
+    } restore{FileWriter::setFolderSyncCall([](int fd) {
+        ++gFolderSyncs;
+        if (::fstat(fd, &gSyncedFolder) != 0) return -1;
+        errno = gFolderSyncError;
+        return gFolderSyncError ? -1 : 0;
+    })};
+    const ErrorInfo e = TestSupport::raisedBy([&] { replace(path, "new\r\n"); });
+    QCOMPARE(gFolderSyncs, 1);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    QVERIFY(gSyncedFolder.st_ino == st.st_ino && gSyncedFolder.st_dev == st.st_dev);
+    QCOMPARE(readFile(path), QByteArray("new\r\n"));
+    QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("kept.txt")});
+    QCOMPARE(e.Number(), number);
+    if (number == 0) return;
+    QCOMPARE(e.Description(), runtimeErrorText(RuntimeError(number)) + QStringLiteral(": ") + path +
+                                  QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) +
+                                  QStringLiteral("); the new file is in the file's place, but it may not be on the "
+                                                 "disk yet."));
 }
 
 // A save keeps the file's mode, its group and, as root, its owner: on a
