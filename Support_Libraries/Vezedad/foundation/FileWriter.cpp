@@ -491,6 +491,16 @@ void FileWriter::Lock::raise(const QString& source) const {
                             nothingSaved(QFileInfo(m_path)) +
                             QStringLiteral(" Its owner, or anyone who may remove files in its folder, can remove it."),
                         source);
+    // A lock file that is there but cannot be used is what refuses, not
+    // the folder: the user needs its name to put it right.
+    struct stat st {};
+    if (m_error != 0 && ::lstat(QFile::encodeName(lockPath()).constData(), &st) == 0)
+        throw ErrorInfo(rtPermissionDenied,
+                        runtimeErrorText(rtPermissionDenied) + QStringLiteral(": ") + m_path +
+                            QStringLiteral(" cannot be saved, because its lock file ") + lockPath() +
+                            QStringLiteral(" cannot be opened (") + systemText(m_error) + QLatin1Char(')') +
+                            nothingSaved(QFileInfo(m_path)),
+                        source);
     raiseFailure(rtPermissionDenied, m_path, m_error != 0 ? systemText(m_error) : QString(), QFileDevice::OpenError,
                  source);
 }

@@ -988,6 +988,10 @@ void tst_foundation::failuresSayWhatHappened_data() {
                           "be written to (Permission denied). A save writes the new copy beside the file, in that "
                           "folder, and then puts it in the file's place; nothing was saved, and the file on disk is as "
                           "it was before.");
+    QTest::newRow("write where a folder has the lock's name")
+        << QStringLiteral("write") << QStringLiteral("blocked.txt") << 70
+        << QStringLiteral("Permission denied: %1/blocked.txt cannot be saved, because its lock file "
+                          "%1/blocked.txt.lock cannot be opened (Is a directory); nothing was saved.");
     QTest::newRow("folder over a file") << QStringLiteral("folder") << QStringLiteral("file.txt") << 58
                                         << QStringLiteral("File already exists: %1/file.txt");
     QTest::newRow("folder in a missing folder") << QStringLiteral("folder") << QStringLiteral("missing/sub") << 76
@@ -1007,6 +1011,7 @@ void tst_foundation::failuresSayWhatHappened() {
     QDir(dir).removeRecursively();
     QVERIFY(QDir().mkpath(dir + QStringLiteral("/folder")));
     QVERIFY(QDir().mkpath(dir + QStringLiteral("/locked")));
+    QVERIFY(QDir().mkpath(dir + QStringLiteral("/blocked.txt.lock")));
     writeFile(dir + QStringLiteral("/locked/kept.txt"), "x");
     writeFile(dir + QStringLiteral("/file.txt"), "x");
     writeFile(dir + QStringLiteral("/protected.txt"), "x");
