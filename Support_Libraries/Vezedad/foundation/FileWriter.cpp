@@ -422,8 +422,8 @@ FileWriter::Lock::Try FileWriter::Lock::tryTakeOver(const QByteArray& lock) {
         return Try::Refused;
     }
     // A live holder holds the system's lock on the file; it dies with it.
-    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (!free && errno == EWOULDBLOCK) {
+    const bool unheld = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (!unheld && errno == EWOULDBLOCK) {
         m_holder = holderText(holderOf(fd));
         return Try::Busy;
     }
@@ -435,9 +435,9 @@ FileWriter::Lock::Try FileWriter::Lock::tryTakeOver(const QByteArray& lock) {
     // On this machine a holder is known to be gone: nobody holds the
     // system's lock, or (where the file system has none) its process ended.
     // Elsewhere only age tells, since the system's lock may not reach there.
-    if (!holder.empty && holder.host == thisHost()) stale = free || !processAlive(holder.pid);
+    if (!holder.empty && holder.host == thisHost()) stale = unheld || !processAlive(holder.pid);
     if (!stale) return Try::Busy;
-    if (writable && free) {
+    if (writable && unheld) {
         m_fd = closer.keep();
         if (!writeHolder()) {
             m_error = errno;

@@ -43,7 +43,7 @@ public:
     // name for form type 0) and ends in the file type's extension, letter
     // case aside. A name that only holds the extension before another ending
     // is none: what a save cut short on a stick or share leaves
-    // ("A00.txt.k3J9xQ"), an editor's backup ("A00.txt~", "M2013.txt.bak").
+    // ("A00.txt.zidivo-saving-k3J9xQab"), an editor's backup ("A00.txt~", "M2013.txt.bak").
     static bool IsReportFileName(const QString& name, qint32 formType, qint32 fileType);
     QString ReportPath();
     QString ReportRootPath();
