@@ -184,8 +184,8 @@ class tst_writers : public QObject {
         QDir(m_folder).removeRecursively();
         QVERIFY(QDir().mkpath(m_folder));
         QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                            QFileDevice::ReadOther | QFileDevice::ExeOther |
-                                            QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+                                            QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup |
+                                            QFileDevice::ExeGroup);
     }
 
     // The year folder of a report root of the row, with the filer.
@@ -376,8 +376,8 @@ class tst_writers : public QObject {
             break;
         }
         case Writer::ExceptionReport: {
-            const QString validated = QFileInfo(made.path).absolutePath() + QLatin1Char('/') +
-                                      QFileInfo(made.path).fileName().mid(10);
+            const QString validated =
+                QFileInfo(made.path).absolutePath() + QLatin1Char('/') + QFileInfo(made.path).fileName().mid(10);
             const Vezedad::FileValidationResultPtr result =
                 Vezedad::Globals::Validator().ValidateFile(validated, Vezedad::zfotForm25, 0);
             between();
@@ -410,8 +410,8 @@ private Q_SLOTS:
         QTest::addColumn<Condition>("condition");
         const Writer writers[] = {Writer::Report,      Writer::ListRead, Writer::ListReadInPart, Writer::Identity,
                                   Writer::ProductList, Writer::Settings, Writer::ExceptionReport};
-        const Condition conditions[] = {Condition::Plain,       Condition::SixLetters,     Condition::OtherCopy,
-                                        Condition::DeadLock,    Condition::HardLink,       Condition::LongestName,
+        const Condition conditions[] = {Condition::Plain,          Condition::SixLetters, Condition::OtherCopy,
+                                        Condition::DeadLock,       Condition::HardLink,   Condition::LongestName,
                                         Condition::ReadOnlyFolder, Condition::FullDisk};
         for (Writer writer : writers)
             for (Condition condition : conditions) {
@@ -485,8 +485,7 @@ private Q_SLOTS:
                                                  QCoreApplication::applicationName().toUtf8() + '\n' +
                                                  QSysInfo::machineHostName().toUtf8() + '\n');
                 const QByteArray l = QFile::encodeName(lock);
-                QCOMPARE(::chown(l.constData(), TestSupport::AnotherUser::kUid + 1, TestSupport::AnotherUser::kGid),
-                         0);
+                QCOMPARE(::chown(l.constData(), TestSupport::AnotherUser::kUid + 1, TestSupport::AnotherUser::kGid), 0);
                 QCOMPARE(::chmod(l.constData(), 0600), 0);
                 if (!user.emplace(QList<unsigned>{TestSupport::AnotherUser::kGid}).ok()) {
                     user.reset();
