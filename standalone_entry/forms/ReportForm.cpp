@@ -852,7 +852,9 @@ void ReportForm::RememberFile(const QString& path, const Vezedad::ReportFile::Fi
 
 void ReportForm::RememberFileReadInPart(const QString& path) {
     m_stampPath = path;
-    m_stamp = Vezedad::ReportFile::FileStamp();
+    // What it held then, read once more: another copy's save in between is
+    // then seen as a change, as for a file read whole.
+    m_stamp = Vezedad::ReportFile::FileStamp::of(path);
     m_readInPart = true;
 }
 
@@ -963,9 +965,7 @@ bool ReportForm::PartReplaceConfirmed(const QString& path) {
                         QStringLiteral("What this list does not show of it will be lost."));
 }
 
-bool ReportForm::UnchangedOrConfirmed(const QString& path) {
-    if (m_readInPart || m_stamp.isNull() || !IsFileRead(path) || Vezedad::ReportFile::FileStamp::of(path) == m_stamp)
-        return true;
+bool ReportForm::ChangedReplaceConfirmed(const QString& path) {
     return ReplaceAsked(QStringLiteral("The file '") + Vezedad::Globals::FSO().GetFileName(path) +
                         QStringLiteral("' has changed since this report was opened or last saved, perhaps in another "
                                        "copy of this program.") +
@@ -985,23 +985,33 @@ bool ReportForm::WriteToFile(const QString& path) {
     if (RefusedHeader()) return false;
     if (!PartReplaceConfirmed(path)) return false;
     bool written = false;
+    bool empty = false;
     std::unique_ptr<Vezedad::ReportFile::RecordWriter> file;
     try {
-        // The records go to the file as they are made; it takes the old
-        // file's place only once it is whole, so a failure, a refused value
-        // or a full disk leaves the file on disk as it was.
-        file = std::make_unique<Vezedad::ReportFile::RecordWriter>(path, QStringLiteral("FileSystemObject"));
-        WriteRecords(*file);
-        // Rows that a form leaves out can leave nothing at all: an empty
-        // file would only replace a report with nothing.
-        if (file->records() == 0 && !m_spec.emptyGridMessage.isEmpty()) {
-            file->cancel();
-            return nothingToSave();
-        }
-        // The check before the replacement runs under the file's lock, so
-        // another copy's save is either seen there or waits for this one.
-        const std::optional<Vezedad::ReportFile::FileStamp> stamp =
-            file->commit([&] { return UnchangedOrConfirmed(path); });
+        // The file as this form read or last wrote it; another copy of the
+        // program or an editor may have changed it since.
+        std::optional<Vezedad::ReportFile::FileStamp> known;
+        if (IsFileRead(path)) known = m_stamp;
+        const std::optional<Vezedad::ReportFile::FileStamp> stamp = Vezedad::ReportFile::replaceChecked(
+            path, known,
+            [&](const std::function<bool()>& check) -> std::optional<Vezedad::ReportFile::FileStamp> {
+                // The records go to the file as they are made; it takes the
+                // old file's place only once it is whole, so a failure, a
+                // refused value or a full disk leaves the file on disk as it
+                // was.
+                file = std::make_unique<Vezedad::ReportFile::RecordWriter>(path, QStringLiteral("FileSystemObject"));
+                WriteRecords(*file);
+                // Rows that a form leaves out can leave nothing at all: an
+                // empty file would only replace a report with nothing.
+                if (file->records() == 0 && !m_spec.emptyGridMessage.isEmpty()) {
+                    file->cancel();
+                    empty = true;
+                    return std::nullopt;
+                }
+                return file->commit(check);
+            },
+            [&] { return ChangedReplaceConfirmed(path); });
+        if (empty) return nothingToSave();
         if (stamp) {
             RememberFile(path, *stamp);
             written = true;

@@ -321,7 +321,8 @@ protected:
     // a file changed since then is replaced only when the user says so.
     void RememberFile(const QString& path, const Vezedad::ReportFile::FileStamp& stamp);
     // The form opened path without reading all of it: it is replaced only
-    // when the user says so, until the form has written it.
+    // when the user says so, until the form has written it; a change by
+    // another copy since is asked about as well.
     void RememberFileReadInPart(const QString& path);
 
 private:
@@ -372,11 +373,10 @@ private:
     // A list read in part replaces its file only with the user's word,
     // asked before anything is written.
     bool PartReplaceConfirmed(const QString& path);
-    // Whether the file is still as this form read or last wrote it, or the
-    // user lets it be replaced all the same. Runs under the file's lock
-    // right before it is replaced, so another copy's save cannot come in
-    // between.
-    bool UnchangedOrConfirmed(const QString& path);
+    // The user lets a file that changed since this form read or last wrote
+    // it be replaced all the same. Asked with the file's lock let go (see
+    // ReportFile::replaceChecked), so another copy's save is not held up.
+    bool ChangedReplaceConfirmed(const QString& path);
     void ShowFileName();
 
     // Grid and menu commands.

@@ -54,9 +54,9 @@ public:
                              __FILE__, __LINE__);
                 return qint32(Vezedad::Ui::vbCancel);
             }
-            const qint32 answer = m_answers.front();
+            const BoxAction answer = std::move(m_answers.front());
             m_answers.pop_front();
-            return answer;
+            return answer(call);
         });
         Vezedad::Ui::setModalHandler([this](QDialog& dialog) { return runModal(dialog); });
         Vezedad::Ui::setDialogHandler([this](Vezedad::Ui::DialogRequest& request) { return runDialog(request); });
@@ -74,7 +74,13 @@ public:
     UiScript& operator=(const UiScript&) = delete;
 
     // The next message box is answered with answer.
-    void expectBox(qint32 answer = Vezedad::Ui::vbOK) { m_answers.push_back(answer); }
+    void expectBox(qint32 answer = Vezedad::Ui::vbOK) {
+        m_answers.push_back([answer](const Vezedad::Ui::MessageBoxCall&) { return answer; });
+    }
+    // The next message box is answered by action, which runs while the box
+    // is up (to see what holds meanwhile) and gives the answer.
+    using BoxAction = std::function<qint32(const Vezedad::Ui::MessageBoxCall&)>;
+    void expectBox(BoxAction action) { m_answers.push_back(std::move(action)); }
     // The next modal window is shown and handed to action, which must close
     // it (press a button, reject, ...). The window has been shown and its
     // pending events processed when action starts.
@@ -269,7 +275,7 @@ private:
         return dialog.result();
     }
 
-    std::deque<qint32> m_answers;
+    std::deque<BoxAction> m_answers;
     std::deque<ModalEntry> m_actions;
     std::deque<DialogEntry> m_dialogAnswers;
     QList<Vezedad::Ui::MessageBoxCall> m_boxes;

@@ -2,6 +2,7 @@
 #include "Vezedad/foundation/Cp1252.h"
 #include "Vezedad/foundation/ErrorInfo.h"
 #include "Vezedad/foundation/FileSystemObject.h"
+#include "Vezedad/foundation/FileWriter.h"
 #include "Vezedad/foundation/Globals.h"
 #include "Vezedad/foundation/Utilities.h"
 #include "Vezedad/foundation/ZelReport.h"
@@ -99,6 +100,7 @@ void Identity::setField(const Field& field, const QString& value) {
                             check->Message(), source);
     }
     stored = value;
+    m_changed = true;
     NotifyChange(field.id, value);
 }
 
@@ -151,6 +153,7 @@ void Identity::SetPropertyValue(qint32 property, QString& newValue) {
     if (property == idAll) {
         newValue = cleanedLine(newValue);
         ParseLine(newValue);
+        m_changed = true;
         return;
     }
     const Field* field = fieldOf(property);
@@ -231,12 +234,20 @@ bool Identity::Read(QString& strPath, QString& strFile) {
         FileSystemObject& fso = Globals::FSO();
         path = absolutePath(fso.BuildPath(strPath, strFile));
         m_unread.removeIf([&](const Unread& u) { return u.path == path; });
-        if (!fso.FileExists(path)) return false;
+        m_known.remove(path);
+        if (!fso.FileExists(path)) {
+            // Another copy may make it before this identity is saved there.
+            m_known.insert(path, ReportFile::FileStamp());
+            return false;
+        }
         const std::optional<QString> line = fso.ReadFirstTextLine(path, MaxLineLength);
+        m_known.insert(path, ReportFile::FileStamp::of(path));
         if (!line) return false;
         ParseLine(*line);
+        m_changed = false;
         return true;
     } catch (...) {
+        m_known.remove(path);
         // What the file holds is not known, so a save must not simply
         // replace it (the identity in memory may be empty).
         const QFileInfo info(path);
@@ -263,9 +274,35 @@ void Identity::Save(QString& strPath, QString& strFile) {
         FileSystemObject& fso = Globals::FSO();
         const QString path = fso.BuildPath(strPath, strFile);
         if (!mayReplace(path)) return;
-        std::unique_ptr<TextStream> stream = fso.CreateTextFile(path, true);
-        stream->WriteLine(line);
-        stream->Close();
+        const QByteArray bytes = Cp1252::encodeOrRaise(line, QStringLiteral("FileSystemObject")) + "\r\n";
+        const QString absolute = absolutePath(path);
+        const auto known = m_known.constFind(absolute);
+        const std::optional<ReportFile::FileStamp> stamp = ReportFile::replaceChecked(
+            path, known == m_known.cend() ? std::nullopt : std::optional<ReportFile::FileStamp>(*known),
+            [&](const std::function<bool()>& check) -> std::optional<ReportFile::FileStamp> {
+                FileWriter file(path, QStringLiteral("FileSystemObject"));
+                file.writeBytes(bytes);
+                if (!file.commit(check)) return std::nullopt;
+                ReportFile::Digest digest;
+                digest.add(bytes);
+                return ReportFile::FileStamp{bytes.size(), digest.value()};
+            },
+            [&] {
+                // Unchanged, the identity holds nothing of the user's that
+                // the other copy's file would lose: that file stays.
+                if (!m_changed) return false;
+                return Ui::MsgBox(QStringLiteral("The identity file ") + path +
+                                      QStringLiteral(" has changed since it was read or last saved, perhaps in "
+                                                     "another program or another copy of this program.\r\nReplace "
+                                                     "it with the identity entered now? What was saved there will "
+                                                     "be lost.\r\nChoose No to keep the file as it is; the identity "
+                                                     "is then not saved in it."),
+                                  Ui::vbYesNo | Ui::vbExclamation | Ui::vbDefaultButton2,
+                                  QStringLiteral("Identity Information")) == Ui::vbYes;
+            });
+        if (!stamp) return;
+        m_known.insert(absolute, *stamp);
+        m_changed = false;
     });
 }
 

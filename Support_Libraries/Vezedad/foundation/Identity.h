@@ -1,6 +1,8 @@
 #pragma once
 #include "Vezedad/foundation/VezedadExport.h"
+#include "Vezedad/reportfile/ReportFile.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -91,6 +93,13 @@ public:
     // of it) is replaced only when the user says so: every save into it
     // asks until the user says Yes or the file is read again. After a No the
     // file stays as it is and nothing is saved.
+    //
+    // A file that another program or copy changed since this identity read
+    // or last wrote it (or made where there was none) is replaced only when
+    // the user changed the identity since and says so; an identity the user
+    // did not change (a save at a year change or on exit) leaves the other
+    // copy's file as it is, without a question: it holds nothing of the
+    // user's that the file would lose.
     void Save(QString& strPath, QString& strFile);
     void Save(const QString& strPath = QString(), const QString& strFile = QString());
 
@@ -129,6 +138,11 @@ private:
         qint64 modified = 0;
     };
     QList<Unread> m_unread;
+    // Each file as this identity read or last wrote it (absolute path; the
+    // null stamp: there was none).
+    QHash<QString, ReportFile::FileStamp> m_known;
+    // Changed by the user since the last read or save.
+    bool m_changed = false;
 
     QString m_applicatorName;
     QString m_businessName;

@@ -432,6 +432,28 @@ FileStamp FileStamp::of(const QString& path) {
     }
 }
 
+std::optional<FileStamp> replaceChecked(const QString& path, const std::optional<FileStamp>& known,
+                                        const CheckedWrite& write, const std::function<bool()>& confirm) {
+    if (!known) return write({});
+    FileStamp expected = *known;
+    for (;;) {
+        FileStamp found;
+        bool changed = false;
+        const std::optional<FileStamp> stamp = write([&] {
+            const QFileInfo info(path);
+            if (!info.exists() && !info.isSymLink()) return true;
+            found = FileStamp::of(path);
+            changed = !(found == expected);
+            return !changed;
+        });
+        if (stamp || !changed) return stamp;
+        // The other copy's save is the rare case: the new copy is simply
+        // written again after a yes, rather than kept under no lock.
+        if (!confirm()) return std::nullopt;
+        expected = found;
+    }
+}
+
 // ---- text and fields --------------------------------------------------------
 
 void decode(QByteArrayView bytes, QString& text) { Cp1252::decodeInto(bytes, text); }

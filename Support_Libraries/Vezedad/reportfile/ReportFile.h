@@ -228,6 +228,26 @@ struct VEZEDAD_EXPORT FileStamp {
     static FileStamp withDigest(const QString& path, quint64 digest);
 };
 
+// Replaces a file that the caller read, or last wrote, as known (the null
+// stamp: no file was there), unless another program or copy of this one
+// changed it since. write makes the whole new copy and commits it with the
+// check it is handed (RecordWriter::commit, FileWriter::commit); it returns
+// the stamp of what it wrote, or none when it wrote nothing.
+//
+// The check compares the file with known under the file's lock, right before
+// the replacement. When it differs the new copy is thrown away and the lock
+// let go, and only then is confirm asked: a question held under the lock
+// would keep every other copy's save of the file waiting, and on a share
+// without working locks another machine would take the lock over meanwhile.
+// On yes the file is written again, its check comparing once more with the
+// file the user was asked about (a file changed yet again asks again); on no
+// nothing is written and the result is none. A file removed since holds
+// nothing that a save could lose: it is written without a question. Without
+// a known stamp (a file the caller never read) there is no check.
+using CheckedWrite = std::function<std::optional<FileStamp>(const std::function<bool()>& check)>;
+VEZEDAD_EXPORT std::optional<FileStamp> replaceChecked(const QString& path, const std::optional<FileStamp>& known,
+                                                       const CheckedWrite& write, const std::function<bool()>& confirm);
+
 // ---- text and fields --------------------------------------------------------
 
 // Decodes a line into text, reusing the text's memory (see Cp1252).

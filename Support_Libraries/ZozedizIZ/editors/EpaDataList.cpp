@@ -89,7 +89,10 @@ EpaDataList::EpaDataList() {
     Vezedad::Ui::GuardShowError(QStringLiteral("ZozedizIZ::EpaDataList.Class_Initialize"), [this] {
         Vezedad::FileSystemObject& fso = Vezedad::Globals::FSO();
         m_filePath = fso.BuildPath(Vezedad::Globals::Configuration().ResourcePath(), kFileName);
-        if (fso.FileExists(m_filePath)) Read();
+        if (fso.FileExists(m_filePath))
+            Read();
+        else
+            m_known = Vezedad::ReportFile::FileStamp(); // another copy may make it meanwhile
     });
 }
 
@@ -233,8 +236,12 @@ qint32 EpaDataList::Read() {
     m_readUtf8 = false;
     m_readError.clear();
     m_readErrorNumber = 0;
+    m_known.reset();
     try {
-        if (Vezedad::Globals::FSO().FileExists(m_filePath)) readFile();
+        if (Vezedad::Globals::FSO().FileExists(m_filePath))
+            readFile();
+        else
+            m_known = Vezedad::ReportFile::FileStamp(); // another copy may make it meanwhile
     } catch (...) {
         const Vezedad::ErrorInfo error = Vezedad::ErrorInfo::fromCurrentException();
         m_readError = error.Description();
@@ -251,6 +258,8 @@ qint32 EpaDataList::Read() {
 void EpaDataList::readFile() {
     namespace ReportFile = Vezedad::ReportFile;
     ReportFile::LineReader reader(m_filePath, ReportFile::LineReader::Reading::Text);
+    ReportFile::Digest digest;
+    reader.addTo(&digest);
     // Room for the products of a typical line length, so that neither the
     // table nor the sequence grows step by step.
     const qint64 expected = Vezedad::Globals::FSO().GetFileSize(m_filePath) / 24;
@@ -292,25 +301,44 @@ void EpaDataList::readFile() {
         }
     }
     m_readUtf8 = reader.encoding() == ReportFile::Encoding::Utf8;
+    m_known = ReportFile::FileStamp::withDigest(m_filePath, digest.value());
 }
 
 bool EpaDataList::Save() {
+    std::optional<Vezedad::ReportFile::FileStamp> stamp;
     try {
         checkWritable();
-        Vezedad::ReportFile::RecordWriter file(m_filePath, QStringLiteral("FileSystemObject"),
-                                               Vezedad::ReportFile::RecordWriter::Bars::BetweenFields);
-        for (const Entry& e : m_items) {
-            const QString& name = e.item->ProductName();
-            const QString why =
-                Vezedad::ReportFile::refusal(name, QStringLiteral("The name of product ") + e.item->EpaRegNumber());
-            if (!why.isEmpty()) throw Vezedad::ErrorInfo(Vezedad::errInvalidPropertyValue, why, kProject);
-            file.field(e.item->EpaRegNumber());
-            file.field(name);
-            file.endRecord();
-        }
-        // Until commit the old file stays as it was; a failure anywhere
-        // above leaves it untouched.
-        file.commit();
+        stamp = Vezedad::ReportFile::replaceChecked(
+            m_filePath, m_known,
+            [this](const std::function<bool()>& check) {
+                Vezedad::ReportFile::RecordWriter file(m_filePath, QStringLiteral("FileSystemObject"),
+                                                       Vezedad::ReportFile::RecordWriter::Bars::BetweenFields);
+                for (const Entry& e : m_items) {
+                    const QString& name = e.item->ProductName();
+                    const QString why = Vezedad::ReportFile::refusal(name, QStringLiteral("The name of product ") +
+                                                                               e.item->EpaRegNumber());
+                    if (!why.isEmpty()) throw Vezedad::ErrorInfo(Vezedad::errInvalidPropertyValue, why, kProject);
+                    file.field(e.item->EpaRegNumber());
+                    file.field(name);
+                    file.endRecord();
+                }
+                // Until commit the old file stays as it was; a failure
+                // anywhere above leaves it untouched.
+                return file.commit(check);
+            },
+            [this] {
+                // Two copies that each added a product: the later save
+                // would drop the other's without a word.
+                return Vezedad::Ui::MsgBox(
+                           QStringLiteral("The product list file ") + m_filePath +
+                               QStringLiteral(" has changed since it was read or last saved, perhaps in another "
+                                              "program or another copy of this program.\r\nReplace it with this "
+                                              "list? The products saved there will be lost.\r\nChoose No to keep "
+                                              "the file as it is; the list is then not saved (Reload shows what the "
+                                              "file holds)."),
+                           Vezedad::Ui::vbYesNo | Vezedad::Ui::vbExclamation | Vezedad::Ui::vbDefaultButton2,
+                           QStringLiteral("EPA Product List")) == Vezedad::Ui::vbYes;
+            });
     } catch (...) {
         Vezedad::ErrorInfo error = Vezedad::ErrorInfo::fromCurrentException();
         // The list is named first: the reason that follows is a sentence of
@@ -320,6 +348,9 @@ bool EpaDataList::Save() {
         error.setDescription(QStringLiteral("The EPA Product List was not saved. ") + why);
         Vezedad::passOn(error, Vezedad::TrailForm::Arrow, QStringLiteral("ZozedizIZ::EpaDataList.Save"));
     }
+    // The user kept the other copy's file: the list stays changed.
+    if (!stamp) return false;
+    m_known = stamp;
     m_dirty = false;
     return true;
 }

@@ -1,10 +1,13 @@
 #pragma once
 #include "ZozedizIZ/ZozedizIZExport.h"
 
+#include "Vezedad/reportfile/ReportFile.h"
+
 #include <QHash>
 #include <QString>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QObject;
@@ -81,7 +84,10 @@ public:
     // raises: a file that cannot be read leaves the list empty and is then
     // protected from Save until a read succeeds.
     qint32 Read();
-    // Writes the whole file atomically; raises on failure.
+    // Writes the whole file atomically; raises on failure. A file that
+    // another program or copy changed since the last read or save is
+    // replaced only when the user says so; after a No nothing is written,
+    // the list stays changed and the result is False.
     bool Save();
 
     // Walks the products in list order.
@@ -141,6 +147,9 @@ private:
     qint32 m_skippedLines = 0;
     bool m_readUtf8 = false; // the last read found the file in UTF-8
     bool m_noticeTold = true;
+    // The file as last read or written (the null stamp: there was none);
+    // none when it could not be read.
+    std::optional<Vezedad::ReportFile::FileStamp> m_known;
     QString m_readError; // why the existing file could not be read
     qint32 m_readErrorNumber = 0;
 };

@@ -314,6 +314,72 @@ private Q_SLOTS:
         QDir(folder).removeRecursively();
     }
 
+    // Another copy of the program saved the identity file after this one
+    // read it, or made it where there was none. A save of an identity the
+    // user did not change since (a year change's, the one on exit) keeps the
+    // other copy's file without a word: nothing of the user's would be kept
+    // by replacing it. One the user changed asks first, No the default; No
+    // keeps the file and the next save asks again.
+    void anotherCopysIdentityIsKept_data() {
+        QTest::addColumn<bool>("existed"); // the file was there when read
+        QTest::addColumn<bool>("changed"); // the user changed the identity since
+        QTest::addColumn<int>("answer");   // to the question; 0: none is asked
+        QTest::newRow("unchanged, kept without a word") << true << false << 0;
+        QTest::newRow("made meanwhile, unchanged, kept") << false << false << 0;
+        QTest::newRow("changed, No keeps it") << true << true << int(Ui::vbNo);
+        QTest::newRow("changed, Yes replaces it") << true << true << int(Ui::vbYes);
+        QTest::newRow("made meanwhile, changed, Yes replaces it") << false << true << int(Ui::vbYes);
+    }
+    void anotherCopysIdentityIsKept() {
+        QFETCH(bool, existed);
+        QFETCH(bool, changed);
+        QFETCH(int, answer);
+        IdentityPtr identity = working();
+        const QString folder = QFileInfo(Globals::ZelReport().ReportPath()).dir().filePath(QStringLiteral("ZOV2019"));
+        const QString path = QDir(folder).filePath(QStringLiteral("identity.txt"));
+        QDir().mkpath(folder);
+        fillExample(*identity);
+        identity->Save(); // the year's folder holds it: nothing is changed since
+        if (existed)
+            writeFile(path, (kExampleLine + QStringLiteral("\r\n")).toLatin1());
+        else
+            QFile::remove(path);
+        identity->Read(folder);
+        const QByteArray other = "OTHER|R|C|S|P|N|||||RSC|A|E|ENDOFIDENTITY|\r\n";
+        writeFile(path, other);
+        if (changed) identity->setPhone(QStringLiteral("609-555-9999"));
+        const QByteArray ours = (identity->GetPropertyValue(idAll) + QStringLiteral("\r\n")).toLatin1();
+        {
+            TestSupport::UiScript ui;
+            if (answer) ui.expectBox(answer);
+            identity->Save(folder);
+            QCOMPARE(ui.boxes().size(), answer ? 1 : 0);
+            if (answer) {
+                const Ui::MessageBoxCall question = ui.boxes().at(0);
+                QCOMPARE(question.title, QStringLiteral("Identity Information"));
+                QCOMPARE(question.buttons, Ui::vbYesNo | Ui::vbExclamation | Ui::vbDefaultButton2);
+                QVERIFY2(question.prompt.startsWith(QStringLiteral("The identity file ") + path +
+                                                    QStringLiteral(" has changed since it was read or last saved, "
+                                                                   "perhaps in another program or another copy")),
+                         qPrintable(question.prompt));
+            }
+            QCOMPARE(readFile(path), answer == Ui::vbYes ? ours : other);
+            if (answer == Ui::vbNo) {
+                ui.expectBox(Ui::vbNo);
+                identity->Save(folder);
+                QCOMPARE(ui.boxes().size(), 2);
+                QCOMPARE(readFile(path), other);
+            }
+            if (answer == Ui::vbYes) {
+                // Written: the next save knows the file as it wrote it.
+                identity->setPhone(QStringLiteral("609-555-8888"));
+                identity->Save(folder);
+                QCOMPARE(ui.boxes().size(), 1);
+            }
+        }
+        QDir(folder).removeRecursively();
+    }
+
     // The identity is the first line that holds text: empty lines and lines
     // of blanks before it (a mark among them) are passed over, never read as
     // an empty identity that the next save would write over the file. A file

@@ -274,6 +274,46 @@ private Q_SLOTS:
         QVERIFY(list().TakeReadNotice().isEmpty());
     }
 
+    // Two copies of the program each add a product: the later save asks
+    // before it replaces the other's list (No the default), and No keeps
+    // the other's product and this list changed. The same when the other
+    // copy made the file where there was none when this list was read.
+    void anotherCopysSaveIsNotDroppedSilently_data() {
+        QTest::addColumn<bool>("existed");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("No keeps the other's product") << true << int(Vezedad::Ui::vbNo);
+        QTest::newRow("Yes replaces it") << true << int(Vezedad::Ui::vbYes);
+        QTest::newRow("made meanwhile, No keeps it") << false << int(Vezedad::Ui::vbNo);
+    }
+    void anotherCopysSaveIsNotDroppedSilently() {
+        QFETCH(bool, existed);
+        QFETCH(int, answer);
+        EpaDataList& products = existed ? twoProducts() : list();
+        const QByteArray other = existed ? "111-1|Alpha\r\n222-2|Beta\r\n333-3|Gamma\r\n" : "333-3|Gamma\r\n";
+        TestSupport::writeFile(listPath(), other);
+        products.Add(QStringLiteral("444-4"), QStringLiteral("Delta"));
+        {
+            TestSupport::UiScript ui;
+            ui.expectBox(answer);
+            QCOMPARE(products.Save(), answer == Vezedad::Ui::vbYes);
+            QCOMPARE(ui.boxes().size(), 1);
+            const Vezedad::Ui::MessageBoxCall question = ui.boxes().at(0);
+            QVERIFY2(question.prompt.startsWith(QStringLiteral("The product list file ") + listPath() +
+                                                QStringLiteral(" has changed since it was read or last saved")),
+                     qPrintable(question.prompt));
+            QCOMPARE(question.buttons,
+                     qint32(Vezedad::Ui::vbYesNo | Vezedad::Ui::vbExclamation | Vezedad::Ui::vbDefaultButton2));
+        }
+        QCOMPARE(products.IsDirty(), answer == Vezedad::Ui::vbNo);
+        const QByteArray ours = existed ? "111-1|Alpha\r\n222-2|Beta\r\n444-4|Delta\r\n" : "444-4|Delta\r\n";
+        QCOMPARE(TestSupport::readFile(listPath()), answer == Vezedad::Ui::vbYes ? ours : other);
+        if (answer == Vezedad::Ui::vbYes) {
+            // The list knows the file as it wrote it: the next save asks nothing.
+            products.Add(QStringLiteral("555-5"), QStringLiteral("Epsilon"));
+            QVERIFY(products.Save());
+        }
+    }
+
     // Byte-order marks before line 1 (one for each tool that saved the list
     // "as UTF-8") are no part of the first number: no product is left out,
     // and the save writes the list without them.

@@ -206,25 +206,38 @@ private slots:
     // the form open and changed. A file this form wrote itself is replaced
     // without a question, also when only its time changed since (a touch, a
     // backup or sync tool).
-    // The same when the other copy's save comes while this one writes.
+    // The same when the other copy's save comes while this one writes. The
+    // question is asked with the file's lock let go, so that the other
+    // copy's next save is not held up while the user thinks; a file changed
+    // yet again while asked is asked about again.
     void changedOnDiskMeanwhile_data() {
         QTest::addColumn<QByteArray>("other"); // what another copy saved, "" for the time alone
         QTest::addColumn<int>("answer");       // to the question, 0 when there is none
         QTest::addColumn<bool>("whileSaving"); // the other copy saves while this one writes
+        QTest::addColumn<QByteArray>("again"); // what it saves while the question is up
         const QByteArray other = "0|R12345|100-200|ROUNDUP|1.5|OZ|4|X||\r\n";
-        QTest::newRow("No keeps the other save") << other << int(Vezedad::Ui::vbNo) << false;
-        QTest::newRow("Yes replaces it") << other << int(Vezedad::Ui::vbYes) << false;
-        QTest::newRow("only its time changed") << QByteArray() << 0 << false;
-        QTest::newRow("while saving, No keeps the other save") << other << int(Vezedad::Ui::vbNo) << true;
-        QTest::newRow("while saving, Yes replaces it") << other << int(Vezedad::Ui::vbYes) << true;
+        const QByteArray again = "0|R12345|100-200|ROUNDUP|1.5|OZ|5|X||\r\n";
+        QTest::newRow("No keeps the other save") << other << int(Vezedad::Ui::vbNo) << false << QByteArray();
+        QTest::newRow("Yes replaces it") << other << int(Vezedad::Ui::vbYes) << false << QByteArray();
+        QTest::newRow("only its time changed") << QByteArray() << 0 << false << QByteArray();
+        QTest::newRow("while saving, No keeps the other save")
+            << other << int(Vezedad::Ui::vbNo) << true << QByteArray();
+        QTest::newRow("while saving, Yes replaces it") << other << int(Vezedad::Ui::vbYes) << true << QByteArray();
+        QTest::newRow("changed again while asked, No keeps the newest")
+            << other << int(Vezedad::Ui::vbNo) << true << again;
+        QTest::newRow("changed again while asked, Yes replaces it")
+            << other << int(Vezedad::Ui::vbYes) << true << again;
     }
     void changedOnDiskMeanwhile() {
         QFETCH(QByteArray, other);
         QFETCH(int, answer);
         QFETCH(bool, whileSaving);
+        QFETCH(QByteArray, again);
         struct Restore {
+            int wait = Vezedad::FileWriter::setLockWait(0);
             ~Restore() {
                 Vezedad::FileWriter::setSyncCall(nullptr);
+                Vezedad::FileWriter::setLockWait(wait);
                 gOtherPath.clear();
             }
         } restore;
@@ -250,20 +263,35 @@ private slots:
                 TestSupport::writeFile(path, other);
             }
             ui.expectBox(Vezedad::Ui::vbNo); // validate first?
-            if (answer) ui.expectBox(answer);
+            int questions = 0;
+            const int asked = answer ? (again.isEmpty() ? 1 : 2) : 0;
+            for (int i = 0; i < asked; ++i)
+                ui.expectBox([&](const Vezedad::Ui::MessageBoxCall& question) {
+                    ++questions;
+                    if (!question.prompt.contains(
+                            QStringLiteral("has changed since this report was opened or last saved")) ||
+                        !(question.buttons & Vezedad::Ui::vbDefaultButton2))
+                        QTest::qFail(qPrintable(question.prompt), __FILE__, __LINE__);
+                    // Another copy can save the file while the question is up.
+                    Vezedad::FileWriter::Lock lock(path);
+                    if (lock.take() != Vezedad::FileWriter::Lock::Outcome::Taken) {
+                        QTest::qFail("The question was asked under the file's lock", __FILE__, __LINE__);
+                        return qint32(Vezedad::Ui::vbNo);
+                    }
+                    if (questions == 1 && !again.isEmpty()) {
+                        TestSupport::writeFile(path, again);
+                        return qint32(Vezedad::Ui::vbYes);
+                    }
+                    return qint32(answer);
+                });
             trigger(form, QStringLiteral("mnuFileSave"));
-            QCOMPARE(ui.boxes().size(), answer ? 4 : 3);
-            if (answer) {
-                const Vezedad::Ui::MessageBoxCall question = ui.boxes().last();
-                QVERIFY2(
-                    question.prompt.contains(QStringLiteral("has changed since this report was opened or last saved")),
-                    qPrintable(question.prompt));
-                QVERIFY(question.buttons & Vezedad::Ui::vbDefaultButton2);
-            }
+            QCOMPARE(questions, asked);
+            QCOMPARE(ui.boxes().size(), 3 + asked);
             QCOMPARE(form.IsDirty(), answer == Vezedad::Ui::vbNo);
         });
         // Replaced: the resale report it read.
-        QCOMPARE(TestSupport::readFile(path), answer == Vezedad::Ui::vbNo ? other : kResale);
+        const QByteArray kept = again.isEmpty() ? other : again;
+        QCOMPARE(TestSupport::readFile(path), answer == Vezedad::Ui::vbNo ? kept : kResale);
     }
 
     void savesAgain() {

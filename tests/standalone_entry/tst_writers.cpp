@@ -1,0 +1,574 @@
+// Every writer of the program against every condition a save meets: each
+// row says what the user gets (the save kept, the user told, or the save
+// refused with the file unchanged). A mend to one writer is tried on all of
+// them by construction.
+//
+// The rows that need a private small disk (a full disk, a write-protected
+// folder) run in a copy of the program on one (SmallDisk::rerunOnIt), with
+// every other row but those of another user; those run in the program
+// itself, outside the copy's private mount namespace, where the test (as
+// root) can act as other users.
+#include "standalone_entry/forms/FormTest.h"
+#include "support/SmallDisk.h"
+
+#include "forms/Form25.h"
+#include "forms/Form26A.h"
+
+#include "Vezedad/foundation/Configuration.h"
+#include "Vezedad/foundation/Enums.h"
+#include "Vezedad/foundation/FileWriter.h"
+#include "Vezedad/foundation/Registry.h"
+#include "Vezedad/validation/Validator.h"
+#include "ZozedizIZ/editors/EpaDataList.h"
+#include "ZozedizIZ/shell/ExceptionReport.h"
+#include "ZozedizIZ/shell/Globals.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <csignal>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace FormTest;
+namespace SmallDisk = TestSupport::SmallDisk;
+
+namespace {
+
+enum class Writer { Report, ListRead, ListReadInPart, Identity, ProductList, Settings, ExceptionReport };
+enum class Condition {
+    Plain,          // nothing in the way
+    SixLetters,     // a user's file of the file's name + "." + six letters, older than a minute
+    OtherCopy,      // another copy saves the file after it was read
+    DeadLock,       // the lock of a holder that died, another member of the folder's group
+    HardLink,       // the file has a second name
+    LongestName,    // the file's name is the longest the folder takes
+    ReadOnlyFolder, // the folder is write-protected after the file was read
+    FullDisk,       // the disk fills after the file was read
+};
+// What the user gets: the save made (and what lay beside the file kept),
+// a question or message naming the file (the file as another copy left it),
+// or a save refused with the file unchanged.
+enum class Outcome { Kept, Told, Refused };
+
+// Rows that fail on this branch until the new file writer (its temporary
+// files, its lock's mode and name, hard links) is merged.
+const char* const kNeedsNewWriter[] = {
+    "report form, six letters",
+    "Form 26A read in full, six letters",
+    "Form 26A read in part, six letters",
+    "identity, six letters",
+    "product list, six letters",
+    "settings, six letters",
+    "exception report, six letters",
+    "report form, dead lock of another user",
+    "Form 26A read in full, dead lock of another user",
+    "Form 26A read in part, dead lock of another user",
+    "identity, dead lock of another user",
+    "product list, dead lock of another user",
+    "settings, dead lock of another user",
+    "exception report, dead lock of another user",
+    "report form, hard link",
+    "Form 26A read in full, hard link",
+    "Form 26A read in part, hard link",
+    "identity, hard link",
+    "product list, hard link",
+    "settings, hard link",
+    "exception report, hard link",
+    "report form, longest name",
+    "Form 26A read in full, longest name",
+    "Form 26A read in part, longest name",
+    "exception report, longest name",
+};
+
+const QByteArray kSales = "0|R12345|100-200|ROUNDUP|1.5|OZ|10|X||\r\n0|R12345|100-200|ROUNDUP|1.5|OZ|11|X||\r\n";
+const QByteArray kIdentityLine = "A/CO SUPPLY|||R12345|609-555-1234|N|||||RSC|A|E|ENDOFIDENTITY|\r\n";
+
+QString nameOf(Writer writer) {
+    switch (writer) {
+    case Writer::Report: return QStringLiteral("report form");
+    case Writer::ListRead: return QStringLiteral("Form 26A read in full");
+    case Writer::ListReadInPart: return QStringLiteral("Form 26A read in part");
+    case Writer::Identity: return QStringLiteral("identity");
+    case Writer::ProductList: return QStringLiteral("product list");
+    case Writer::Settings: return QStringLiteral("settings");
+    case Writer::ExceptionReport: return QStringLiteral("exception report");
+    }
+    return QString();
+}
+
+QString nameOf(Condition condition) {
+    switch (condition) {
+    case Condition::Plain: return QStringLiteral("plain");
+    case Condition::SixLetters: return QStringLiteral("six letters");
+    case Condition::OtherCopy: return QStringLiteral("another copy's save");
+    case Condition::DeadLock: return QStringLiteral("dead lock of another user");
+    case Condition::HardLink: return QStringLiteral("hard link");
+    case Condition::LongestName: return QStringLiteral("longest name");
+    case Condition::ReadOnlyFolder: return QStringLiteral("read-only folder");
+    case Condition::FullDisk: return QStringLiteral("full disk");
+    }
+    return QString();
+}
+
+// Only a name the user chooses can be the longest one: the identity, the
+// product list and the settings have names of their own.
+bool userNamesIt(Writer writer) {
+    return writer == Writer::Report || writer == Writer::ListRead || writer == Writer::ListReadInPart ||
+           writer == Writer::ExceptionReport;
+}
+
+Outcome expected(Writer writer, Condition condition) {
+    switch (condition) {
+    case Condition::OtherCopy:
+        // The settings are read and merged under the lock: both copies'
+        // settings stay. An exception report is an output, written whole
+        // for the run the user made.
+        return writer == Writer::Settings || writer == Writer::ExceptionReport ? Outcome::Kept : Outcome::Told;
+    case Condition::ReadOnlyFolder:
+    case Condition::FullDisk: return Outcome::Refused;
+    default: return Outcome::Kept;
+    }
+}
+
+bool needsSmallDisk(Condition condition) {
+    return condition == Condition::ReadOnlyFolder || condition == Condition::FullDisk;
+}
+
+// A process id that no process has.
+qint64 deadProcess() {
+    for (qint64 pid = 4194300; pid > 1; --pid)
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) return pid;
+    return 0;
+}
+
+// Gives a folder and all in it to the shared group, as a shared folder is.
+void shareWithGroup(const QString& folder) {
+    const auto share = [](const QString& path, mode_t mode) {
+        const QByteArray p = QFile::encodeName(path);
+        QCOMPARE(::chown(p.constData(), 0, TestSupport::AnotherUser::kGid), 0);
+        QCOMPARE(::chmod(p.constData(), mode), 0);
+    };
+    share(folder, 02775);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        share(info.filePath(), info.isDir() ? 02775 : 0664);
+    }
+}
+
+// What a row saw.
+struct Seen {
+    bool saved = false;
+    QStringList told; // boxes (other than the routine ones) and errors
+};
+
+} // namespace
+
+class tst_writers : public QObject {
+    Q_OBJECT
+
+    // The folder of a row: on the small disk where the row runs on it.
+    QString m_folder;
+    QByteArray m_config;
+
+    void place() {
+        const QString base = SmallDisk::folder().isEmpty() ? TestSupport::root() : SmallDisk::folder();
+        m_folder = base + QStringLiteral("/writers");
+        QDir(m_folder).removeRecursively();
+        QVERIFY(QDir().mkpath(m_folder));
+        QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                            QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup |
+                                            QFileDevice::ExeGroup);
+    }
+
+    // The year folder of a report root of the row, with the filer.
+    void reportRoot() {
+        Vezedad::Globals::Configuration().setReportRoot(m_folder + QStringLiteral("/reports"));
+        QDir().mkpath(m_folder + QStringLiteral("/reports"));
+        Vezedad::ZelReport& report = Vezedad::Globals::ZelReport();
+        report.ConfirmReportFolder();
+        const Vezedad::IdentityPtr filer = report.Identity();
+        filer->setSalesPermitNumber(kPermit);
+        filer->setBusinessName(kBusiness);
+        YearFolder::setFiler(QStringLiteral("C1234567"), QStringLiteral("Al Roe"), QStringLiteral("12345"));
+    }
+
+    // Answers every box as the user keeps what is there: No to a question
+    // (also "validate first?"), Yes only to replacing a list read in part,
+    // which is how such a list is saved at all; OK to the rest. Every box
+    // of the save that is not one of those routine questions is told.
+    struct Boxes {
+        bool saving = false;
+        QStringList told;
+        void install() {
+            Vezedad::Ui::setMessageBoxHandler([this](const Vezedad::Ui::MessageBoxCall& call) {
+                const bool inPart = call.prompt.contains(QStringLiteral("was not loaded in full"));
+                const bool validate = call.prompt.contains(QStringLiteral("validate your data before saving"));
+                if (saving && !inPart && !validate) told << call.prompt;
+                if (inPart) return qint32(Vezedad::Ui::vbYes);
+                if ((call.buttons & 0xF) == Vezedad::Ui::vbYesNo || (call.buttons & 0xF) == Vezedad::Ui::vbYesNoCancel)
+                    return qint32(Vezedad::Ui::vbNo);
+                return qint32(Vezedad::Ui::vbOK);
+            });
+        }
+    };
+
+    // Opens a report file in a form of type F, changes it and saves it:
+    // between runs after the load, right before the save.
+    template <class F>
+    void formSave(const QString& path, const std::function<void(F&)>& change, const std::function<void()>& between,
+                  Seen& seen) {
+        UiScript ui;
+        Boxes boxes;
+        boxes.install();
+        showForm<F>(ui, path, [&](F& form) {
+            change(form);
+            form.GridController()->setIsDirty(true);
+            between();
+            boxes.saving = true;
+            trigger(form, QStringLiteral("mnuFileSave"));
+            boxes.saving = false;
+            seen.saved = !form.IsDirty();
+        });
+        seen.told << boxes.told;
+    }
+
+    // Makes the file of a writer in the row's folder (name: its name, when
+    // the user chooses one); what another copy saves there; the text its
+    // save writes.
+    struct Made {
+        QString path;
+        QByteArray other;
+        QByteArray marker;
+    };
+    Made make(Writer writer, const QString& name) {
+        Made made;
+        switch (writer) {
+        case Writer::Report:
+            reportRoot();
+            made.path = YearFolder::file(name.isEmpty() ? QStringLiteral("MR1234500.txt") : name);
+            TestSupport::writeFile(made.path, kSales);
+            made.other = "0|R12345|100-200|ROUNDUP|1.5|OZ|44|X||\r\n";
+            made.marker = "|77|";
+            break;
+        case Writer::ListRead:
+        case Writer::ListReadInPart:
+            reportRoot();
+            made.path = YearFolder::file(name.isEmpty() ? QStringLiteral("A1234500.txt") : name);
+            // In part: its first line is refused, and the list opens without it.
+            TestSupport::writeFile(made.path, writer == Writer::ListRead ? QByteArray("0|T3456789|12345|ANN|LEE|\r\n")
+                                                                         : QByteArray("0|T3456789\r\n0|B2345678|"
+                                                                                      "23456|BO|RAY|\r\n"));
+            made.other = "0|T3456789|12345|ANN|LEE|\r\n0|X1234567|12345|CY|ZED|\r\n";
+            made.marker = "ZOE";
+            break;
+        case Writer::Identity:
+            reportRoot();
+            made.path = YearFolder::file(QStringLiteral("identity.txt"));
+            TestSupport::writeFile(made.path, kIdentityLine);
+            made.other = "OTHER COPY|||R12345|609-555-1234|N|||||RSC|A|E|ENDOFIDENTITY|\r\n";
+            made.marker = "609-555-7777";
+            break;
+        case Writer::ProductList:
+            Vezedad::Globals::Configuration().setResourcePath(m_folder + QStringLiteral("/resources"));
+            QDir().mkpath(m_folder + QStringLiteral("/resources"));
+            made.path = m_folder + QStringLiteral("/resources/EpaList.txt");
+            TestSupport::writeFile(made.path, "111-1|Alpha\r\n");
+            made.other = "111-1|Alpha\r\n333-3|Gamma\r\n";
+            made.marker = "444-4|Delta";
+            break;
+        case Writer::Settings: {
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_folder + QStringLiteral("/config")));
+            TestSupport::blockMachineSettings();
+            Vezedad::Configuration& settings = Vezedad::Globals::Configuration();
+            settings.SetDynamicSetting(QStringLiteral("Notes"), QStringLiteral("first"));
+            settings.SaveAllSettings();
+            made.path = Vezedad::RegAPI::hiveFile(Vezedad::RegAPI::HKEY_CURRENT_USER);
+            made.marker = QByteArray::number(0x123456);
+            break;
+        }
+        case Writer::ExceptionReport: {
+            const QString folder = m_folder + QStringLiteral("/reports");
+            QDir().mkpath(folder);
+            // The report's name is "exception_" + the base name + ".txt".
+            const QString validated = folder + QLatin1Char('/') +
+                                      (name.isEmpty() ? QStringLiteral("MR1234500.txt")
+                                                      : name.mid(10, name.size() - 14) + QStringLiteral(".txt"));
+            TestSupport::writeFile(validated, "0|R12345|BAD NUMBER|ROUNDUP|1.5|OZ|3|X||\r\n");
+            made.path = folder + QStringLiteral("/exception_") + QFileInfo(validated).completeBaseName() +
+                        QStringLiteral(".txt");
+            TestSupport::writeFile(made.path, "An earlier run's report\r\n");
+            made.other = "Another copy's report\r\n";
+            made.marker = QFile::encodeName(QFileInfo(validated).fileName());
+            break;
+        }
+        }
+        return made;
+    }
+
+    // Reads the file as the program does, changes it, runs between and
+    // saves it through the program's own path.
+    void loadChangeSave(Writer writer, const Made& made, const std::function<void()>& between, Seen& seen) {
+        switch (writer) {
+        case Writer::Report:
+            formSave<Dazozuvi::Form25>(
+                made.path, [](Dazozuvi::Form25& form) { form.Grid().setText(2, 1, QStringLiteral("77")); }, between,
+                seen);
+            break;
+        case Writer::ListRead:
+        case Writer::ListReadInPart:
+            formSave<Dazozuvi::Form26A>(
+                made.path,
+                [](Dazozuvi::Form26A& form) {
+                    form.Grid().setText(1, 1, QStringLiteral("T3456789"));
+                    form.Grid().setText(2, 1, QStringLiteral("12345"));
+                    form.Grid().setText(3, 1, QStringLiteral("ZOE"));
+                },
+                between, seen);
+            break;
+        case Writer::Identity: {
+            const Vezedad::IdentityPtr identity = Vezedad::Globals::ZelReport().Identity();
+            identity->Read();
+            identity->setPhone(QStringLiteral("609-555-7777"));
+            between();
+            Boxes boxes;
+            boxes.install();
+            boxes.saving = true;
+            const Vezedad::ErrorInfo error = TestSupport::raisedBy([&] { identity->Save(); });
+            TestSupport::UiScript::installRefusingHandlers();
+            seen.told << boxes.told;
+            if (error.Number() != 0) seen.told << error.Description();
+            seen.saved = TestSupport::readFile(made.path).contains(made.marker);
+            break;
+        }
+        case Writer::ProductList: {
+            ZozedizIZ::Globals::Release();
+            ZozedizIZ::EpaDataList& list = ZozedizIZ::Globals::EpaList();
+            QCOMPARE(list.Count(), 1);
+            list.Add(QStringLiteral("444-4"), QStringLiteral("Delta"));
+            between();
+            Boxes boxes;
+            boxes.install();
+            boxes.saving = true;
+            bool saved = false;
+            const Vezedad::ErrorInfo error = TestSupport::raisedBy([&] { saved = list.Save(); });
+            TestSupport::UiScript::installRefusingHandlers();
+            seen.told << boxes.told;
+            if (error.Number() != 0) seen.told << error.Description();
+            seen.saved = saved && !list.IsDirty();
+            break;
+        }
+        case Writer::Settings: {
+            Vezedad::Configuration& settings = Vezedad::Globals::Configuration();
+            settings.setBackColor(0x123456);
+            between();
+            // A failed save keeps the settings changed, to be saved later:
+            // nobody is told at once.
+            settings.SaveAllSettings();
+            seen.saved = TestSupport::readFile(made.path).contains(made.marker);
+            break;
+        }
+        case Writer::ExceptionReport: {
+            const QString validated =
+                QFileInfo(made.path).absolutePath() + QLatin1Char('/') + QFileInfo(made.path).fileName().mid(10);
+            const Vezedad::FileValidationResultPtr result =
+                Vezedad::Globals::Validator().ValidateFile(validated, Vezedad::zfotForm25, 0);
+            between();
+            const Vezedad::ErrorInfo error =
+                TestSupport::raisedBy([&] { ZozedizIZ::ExceptionReport::Write(made.path, validated, *result); });
+            if (error.Number() != 0) seen.told << error.Description();
+            seen.saved = error.Number() == 0;
+            break;
+        }
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_config = qgetenv("XDG_CONFIG_HOME");
+        // A lock that stays taken fails the save at once, not after the wait.
+        Vezedad::FileWriter::setLockWait(0);
+    }
+    void cleanup() {
+        Vezedad::FileWriter::setSyncCall(nullptr);
+        if (!SmallDisk::folder().isEmpty()) SmallDisk::unfill();
+        ZozedizIZ::Globals::Release();
+        qputenv("XDG_CONFIG_HOME", m_config);
+        TestSupport::clearSettings();
+        if (!m_folder.isEmpty()) QDir(m_folder).removeRecursively();
+    }
+
+    void everyWriterUnderEveryCondition_data() {
+        QTest::addColumn<Writer>("writer");
+        QTest::addColumn<Condition>("condition");
+        const Writer writers[] = {Writer::Report,      Writer::ListRead, Writer::ListReadInPart, Writer::Identity,
+                                  Writer::ProductList, Writer::Settings, Writer::ExceptionReport};
+        const Condition conditions[] = {Condition::Plain,          Condition::SixLetters, Condition::OtherCopy,
+                                        Condition::DeadLock,       Condition::HardLink,   Condition::LongestName,
+                                        Condition::ReadOnlyFolder, Condition::FullDisk};
+        for (Writer writer : writers)
+            for (Condition condition : conditions) {
+                if (condition == Condition::LongestName && !userNamesIt(writer)) continue;
+                QTest::addRow("%s, %s", qPrintable(nameOf(writer)), qPrintable(nameOf(condition)))
+                    << writer << condition;
+            }
+    }
+    void everyWriterUnderEveryCondition() {
+        QFETCH(Writer, writer);
+        QFETCH(Condition, condition);
+        // Where the row runs: see the top of the file.
+        const bool onSmallDisk = !SmallDisk::folder().isEmpty();
+        const bool ranOnSmallDisk = qEnvironmentVariableIsSet("ZIDIVO_WRITERS_RAN_ON_SMALL_DISK");
+        if (condition == Condition::DeadLock) {
+            if (onSmallDisk) QSKIP("runs outside the small disk, where the test can act as another user");
+            if (::geteuid() != 0) QSKIP("acting as another user needs root");
+        } else if (ranOnSmallDisk) {
+            QSKIP("ran on the small disk");
+        } else if (needsSmallDisk(condition) && !onSmallDisk) {
+            QSKIP(qPrintable(SmallDisk::unavailable()));
+        }
+        place();
+        QString name;
+        if (condition == Condition::LongestName) {
+            // 255 bytes, the most a name may have here.
+            name = writer == Writer::ExceptionReport ? QStringLiteral("exception_MR12345") : QStringLiteral("MR12345");
+            if (writer != Writer::Report && writer != Writer::ExceptionReport) name = QStringLiteral("A1234500");
+            name += QString(255 - 4 - name.size(), QLatin1Char('x')) + QStringLiteral(".txt");
+        }
+        const Made made = make(writer, name);
+        if (QTest::currentTestFailed()) return;
+        const QString folder = QFileInfo(made.path).absolutePath();
+        const QString fileName = QFileInfo(made.path).fileName();
+        const QByteArray before = TestSupport::readFile(made.path);
+
+        // What lies beside the file.
+        const QString sixLetters = made.path + QStringLiteral(".backup");
+        const QByteArray usersBackup = "The user's own copy\r\n";
+        const QString link = folder + QStringLiteral("/second name of ") + fileName;
+        if (condition == Condition::SixLetters) {
+            TestSupport::writeFile(sixLetters, usersBackup);
+            QFile backup(sixLetters);
+            QVERIFY(backup.open(QIODevice::ReadWrite));
+            QVERIFY(backup.setFileTime(QDateTime::currentDateTime().addSecs(-300), QFileDevice::FileModificationTime));
+        }
+        if (condition == Condition::HardLink)
+            QCOMPARE(::link(QFile::encodeName(made.path).constData(), QFile::encodeName(link).constData()), 0);
+        if (condition == Condition::DeadLock) shareWithGroup(m_folder);
+
+        // What comes between the read and the save, undone after the save.
+        std::optional<TestSupport::AnotherUser> user;
+        bool frozen = false;
+        bool otherSaved = false;
+        const auto between = [&] {
+            switch (condition) {
+            case Condition::OtherCopy:
+                if (writer == Writer::Settings)
+                    Vezedad::modRegistry::SetValueEx(Vezedad::RegAPI::HKEY_CURRENT_USER,
+                                                     QStringLiteral("SOFTWARE\\ZIDIVO"), QStringLiteral("OtherCopy"),
+                                                     Vezedad::RegAPI::REG_DWORD, qint32(4242), true);
+                else
+                    TestSupport::writeFile(made.path, made.other);
+                otherSaved = true;
+                break;
+            case Condition::DeadLock: {
+                // The holder was another member of the group; its lock, made
+                // under its own private umask, outlived it.
+                const QString lock = Vezedad::FileWriter::Lock(made.path).lockPath();
+                TestSupport::writeFile(lock, QByteArray::number(deadProcess()) + '\n' +
+                                                 QCoreApplication::applicationName().toUtf8() + '\n' +
+                                                 QSysInfo::machineHostName().toUtf8() + '\n');
+                const QByteArray l = QFile::encodeName(lock);
+                QCOMPARE(::chown(l.constData(), TestSupport::AnotherUser::kUid + 1, TestSupport::AnotherUser::kGid), 0);
+                QCOMPARE(::chmod(l.constData(), 0600), 0);
+                if (!user.emplace(QList<unsigned>{TestSupport::AnotherUser::kGid}).ok()) {
+                    user.reset();
+                    QFAIL("root cannot act as another user here");
+                }
+                break;
+            }
+            case Condition::ReadOnlyFolder: {
+                QString why;
+                QVERIFY2(SmallDisk::freeze(folder, QString(), &why), qPrintable(why));
+                frozen = true;
+                break;
+            }
+            case Condition::FullDisk: SmallDisk::fill(0); break;
+            default: break;
+            }
+        };
+        Seen seen;
+        loadChangeSave(writer, made, between, seen);
+        user.reset();
+        if (frozen) SmallDisk::thaw(folder, QString());
+        if (onSmallDisk) SmallDisk::unfill();
+        QVERIFY(!QTest::currentTestFailed());
+        if (condition == Condition::OtherCopy) QVERIFY(otherSaved);
+
+        // What the user got, in one check so that a row marked as failing
+        // until the new writer fails exactly once.
+        const QByteArray after = TestSupport::readFile(made.path);
+        const QString told = seen.told.join(QStringLiteral(" / "));
+        const bool named = told.contains(fileName) || told.contains(made.path);
+        QStringList wrong;
+        switch (expected(writer, condition)) {
+        case Outcome::Kept:
+            if (!seen.saved || !after.contains(made.marker)) wrong << QStringLiteral("not saved");
+            if (condition == Condition::HardLink) {
+                // The link kept, or the user told which name holds the old text.
+                if (TestSupport::readFile(link) != after && !told.contains(QFileInfo(link).fileName()))
+                    wrong << QStringLiteral("the second name silently keeps the old text");
+            } else if (!told.isEmpty()) {
+                wrong << QStringLiteral("told: ") + told;
+            }
+            if (condition == Condition::SixLetters &&
+                (!QFileInfo::exists(sixLetters) || TestSupport::readFile(sixLetters) != usersBackup))
+                wrong << QStringLiteral("the user's file ") + sixLetters + QStringLiteral(" is gone");
+            if (condition == Condition::OtherCopy && writer == Writer::Settings && !after.contains("OtherCopy"))
+                wrong << QStringLiteral("the other copy's setting is lost");
+            break;
+        case Outcome::Told:
+            if (seen.saved) wrong << QStringLiteral("saved");
+            if (after != made.other) wrong << QStringLiteral("the other copy's save is lost");
+            if (!named) wrong << QStringLiteral("nobody named the file: ") + told;
+            break;
+        case Outcome::Refused:
+            if (seen.saved) wrong << QStringLiteral("saved");
+            if (after != before) wrong << QStringLiteral("the file changed");
+            // A settings save that fails is tried again later, unseen.
+            if (writer != Writer::Settings && !named) wrong << QStringLiteral("nobody named the file: ") + told;
+            break;
+        }
+        // Nothing half written is left beside the file.
+        const QStringList leftovers = QDir(folder).entryList(QStringList{fileName + QStringLiteral(".??????")},
+                                                             QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& leftover : leftovers)
+            if (folder + QLatin1Char('/') + leftover != sixLetters) wrong << QStringLiteral("left: ") + leftover;
+        if (QFileInfo::exists(Vezedad::FileWriter::Lock(made.path).lockPath()) && condition != Condition::DeadLock)
+            wrong << QStringLiteral("its lock is left");
+        for (const char* row : kNeedsNewWriter) QEXPECT_FAIL(row, "needs the new writer", Continue);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    }
+};
+
+int main(int argc, char** argv) {
+    const int rerun = SmallDisk::rerunOnIt(argc, argv);
+    // After the run on the small disk, the rows of another user here.
+    if (rerun >= 0) qputenv("ZIDIVO_WRITERS_RAN_ON_SMALL_DISK", "1");
+    int code = 0;
+    {
+        QApplication app(argc, argv);
+        app.setAttribute(Qt::AA_Use96Dpi, true);
+        tst_writers test;
+        code = QTest::qExec(&test, argc, argv);
+    }
+    return rerun > 0 ? rerun : code;
+}
+
+#include "tst_writers.moc"
