@@ -304,14 +304,15 @@ private slots:
     // hold stops it, named with its place.
     void utf8List() {
         Year year;
-        const QByteArray file = "0|T3456789|12345|j\xC3\xB6rg|m\xC3\xBCller|\r\n0|B2345678|12345|\xC5\x81ucja|lee|\r\n";
+        const QByteArray file = "0|T3456789|12345|j\xC3\xB6rg|m\xC3\xBCller|\r\n0|B2345678|12345|lucja|lee|\r\n";
         const QString path = year.write(QStringLiteral("A1234500.txt"), file);
         UiScript ui;
         ui.expectBox(); // the notice
         QVERIFY(!openForm(ui, path, [&](Form26A& form) {
             QCOMPARE(FormTest::rows(form), (QStringList{QStringLiteral("T3456789|12345|J\u00D6RG|M\u00DCLLER|0"),
-                                                        QStringLiteral("B2345678|12345|\u0141UCJA|LEE|0")}));
+                                                        QStringLiteral("B2345678|12345|LUCJA|LEE|0")}));
             QVERIFY(!form.IsDirty());
+            form.Grid().setText(3, 2, QStringLiteral("\u0141UCJA"));
             form.GridController()->setIsDirty(true);
             ui.expectBox(Vezedad::Ui::vbNo); // validate first?
             ui.expectBox();
