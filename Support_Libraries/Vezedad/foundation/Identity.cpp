@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace Vezedad {
 
@@ -231,10 +232,13 @@ bool Identity::Read(QString& strPath, QString& strFile) {
         FileSystemObject& fso = Globals::FSO();
         path = absolutePath(fso.BuildPath(strPath, strFile));
         m_unread.removeIf([&](const Unread& u) { return u.path == path; });
+        m_readUtf8.clear();
         if (!fso.FileExists(path)) return false;
-        const std::optional<QString> line = fso.ReadFirstTextLine(path, MaxLineLength);
+        ReportFile::Encoding encoding = ReportFile::Encoding::Ascii;
+        const std::optional<QString> line = fso.ReadFirstTextLine(path, MaxLineLength, &encoding);
         if (!line) return false;
         ParseLine(*line);
+        if (encoding == ReportFile::Encoding::Utf8) m_readUtf8 = path;
         return true;
     } catch (...) {
         // What the file holds is not known, so a save must not simply
@@ -294,6 +298,15 @@ bool Identity::mayReplace(const QString& path) {
     if (answer != Ui::vbYes) return false;
     m_unread.erase(it);
     return true;
+}
+
+QString Identity::TakeReadNotice() {
+    if (m_readUtf8.isEmpty()) return QString();
+    const QString path = std::exchange(m_readUtf8, QString());
+    return QStringLiteral("The identity file ") + QDir::toNativeSeparators(path) +
+           QStringLiteral(" is UTF-8 (Unicode) text and was read as such. Identity files are Windows-1252 (\"ANSI\") "
+                          "text: the next save of the identity, also the one when the report year changes or the "
+                          "program ends, writes it so.");
 }
 
 void Identity::Save(const QString& strPath, const QString& strFile) {
