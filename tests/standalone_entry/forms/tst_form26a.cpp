@@ -266,6 +266,14 @@ private slots:
                                              << QStringLiteral("23456") << QStringList{"B2345678|23456|BO|RAY|1"};
         QTest::newRow("no indicator column") << QByteArray("T3456789|23456|ANN|LEE|\r\n") << QStringLiteral("23456")
                                              << QStringList{"T3456789|23456|ANN|LEE|0"};
+        // A record's blanks are its fields' as the file holds them, as the
+        // other forms load them; only those before an indicator are no data.
+        QTest::newRow("a blank before a later record's Cert ID")
+            << QByteArray("T3456789|23456|ANN|LEE|\r\n 12345|23456|BO|RAY|\r\n") << QStringLiteral("23456")
+            << QStringList{"T3456789|23456|ANN|LEE|0", " 12345|23456|BO|RAY|0"};
+        QTest::newRow("blanks before a later record's indicator")
+            << QByteArray("0|T3456789|23456|ANN|LEE|\r\n  3| 12345|23456|BO|RAY|\r\n") << QStringLiteral("23456")
+            << QStringList{"T3456789|23456|ANN|LEE|0", " 12345|23456|BO|RAY|1"};
         // Shown as it stands; the list still opens.
         QTest::newRow("a number the identity refuses")
             << QByteArray("0|T3456789|12X|ANN|LEE|\r\n") << QStringLiteral("12X")
