@@ -1,7 +1,9 @@
 // Arbitrary bytes as a whole report file of each form. A file run decides
 // most lines on their bytes: line by line it must find what a record run
 // finds in the decoded line, down to values and messages. Read as text, the
-// lines are what Qt's own decoder makes of well-made UTF-8, or Windows-1252.
+// lines are what Qt's own decoder makes of UTF-8 that Windows-1252 can hold
+// and that holds more than a capital before a typographic mark makes, or
+// Windows-1252.
 #include "FileRunOracle.h"
 #include "fuzz_common.h"
 
@@ -28,8 +30,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 namespace {
 
+// UTF-16 with a mark, or without one: of the first 256 pairs of bytes,
+// three in four hold a NUL on the same side and a byte that is none beside.
+bool isUtf16(QByteArrayView bytes) {
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) return true;
+    const QByteArrayView start = bytes.first(qMin<qsizetype>(bytes.size(), 512));
+    const qsizetype pairs = start.size() / 2;
+    for (int side = 0; side < 2 && pairs > 0; ++side) {
+        qsizetype matching = 0;
+        for (qsizetype k = 0; k < pairs; ++k) matching += start[2 * k + 1 - side] == 0 && start[2 * k + side] != 0;
+        if (4 * matching >= 3 * pairs) return true;
+    }
+    return false;
+}
+
 void checkText(const QString& path, QByteArrayView bytes) {
-    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    const bool utf16 = isUtf16(bytes);
     std::unique_ptr<ReportFile::LineReader> reader;
     try {
         reader = std::make_unique<ReportFile::LineReader>(path, ReportFile::LineReader::Reading::Text);
@@ -42,8 +58,21 @@ void checkText(const QString& path, QByteArrayView bytes) {
     const ReportFile::Encoding encoding = ReportFile::encodingOf(body);
     QStringDecoder whole(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     const QString decoded = whole.decode(body);
-    if (whole.hasError() != (encoding == ReportFile::Encoding::Windows1252)) {
-        std::fprintf(stderr, "the file's encoding is not what Qt's decoder finds\n");
+    // UTF-8 only where Qt's decoder reads it whole, Windows-1252 can hold all
+    // it reads, and some character is more than a capital before a
+    // typographic mark would make.
+    bool utf8 = !whole.hasError() && Cp1252::canEncode(decoded);
+    const QByteArrayView kTypographic("\x82\x84\x85\x8B\x91\x92\x93\x94\x95\x96\x97\x99\x9B");
+    bool evidence = false;
+    for (QChar c : decoded) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) continue;
+        const unsigned char second = static_cast<unsigned char>(0x80 | (u & 0x3F));
+        if (u > 0x7FF || !kTypographic.contains(char(second))) evidence = true;
+    }
+    utf8 = utf8 && evidence;
+    if (utf8 != (encoding == ReportFile::Encoding::Utf8)) {
+        std::fprintf(stderr, "the file's encoding is not what the rule finds\n");
         std::abort();
     }
     ReportFile::LineReader::Line line;

@@ -107,7 +107,7 @@ ApplicatorFields Applicator::CutLine(QStringView line, QStringView separator, bo
                 if (text[i] == bar) return i;
             return -1;
         });
-    fields.indicatorFirst = !fiveColumns && StartsWithIndicator(line, separator);
+    fields.indicatorFirst = !fiveColumns && StartsWithIndicator(RecordOf(line), separator);
     return fields;
 }
 
@@ -119,7 +119,7 @@ ApplicatorFields Applicator::CutLine(QLatin1StringView line, char separator, boo
             if (text[i] == separator) return i;
         return -1;
     });
-    fields.indicatorFirst = !fiveColumns && StartsWithIndicator(line, separator);
+    fields.indicatorFirst = !fiveColumns && StartsWithIndicator(RecordOf(line), separator);
     return fields;
 }
 
@@ -140,6 +140,24 @@ QStringView Applicator::RecordOf(QStringView line) {
 QLatin1StringView Applicator::RecordOf(QLatin1StringView line) {
     while (line.startsWith(u' ')) line = line.sliced(1);
     return line;
+}
+
+namespace {
+template <class View> View blanksKept(View line, View record) {
+    qsizetype start = line.size() - record.size();
+    while (start > 0 && QChar(line[start - 1]) == u' ') --start;
+    return line.sliced(start);
+}
+} // namespace
+
+QStringView Applicator::FieldsOf(QStringView line, bool fiveColumns) {
+    const QStringView record = RecordOf(line);
+    return fiveColumns || record.isEmpty() ? record : blanksKept(line, record);
+}
+
+QLatin1StringView Applicator::FieldsOf(QLatin1StringView line, bool fiveColumns) {
+    const QLatin1StringView record = RecordOf(line);
+    return fiveColumns || record.isEmpty() ? record : blanksKept(line, record);
 }
 
 bool Applicator::StartsWithIndicator(QStringView record, QStringView separator) {

@@ -72,6 +72,13 @@ public:
     static QStringView RecordOf(QStringView line);
     // The same for a line of ASCII bytes, which holds no mark.
     static QLatin1StringView RecordOf(QLatin1StringView line);
+    // What a record's fields are cut from: with the indicator column, the
+    // record (blanks before an indicator are no data, as the validator,
+    // which trims a line, reads them); without it, the record with the
+    // blanks that stand right before it, which are its Cert ID's as the
+    // file holds it.
+    static QStringView FieldsOf(QStringView line, bool fiveColumns);
+    static QLatin1StringView FieldsOf(QLatin1StringView line, bool fiveColumns);
     // Whether a record starts with the "No Applications" indicator: one
     // digit and the separator (with no separator, any digit). The first
     // record of a list decides by it whether the list has the indicator

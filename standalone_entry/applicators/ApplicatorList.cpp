@@ -270,9 +270,10 @@ bool ApplicatorList::readEachLine(const QString& strFileName,
                 decoded = true;
             }
             if (asBytes) {
-                const QLatin1StringView record =
-                    Applicator::RecordOf(QLatin1StringView(raw.bytes.data(), raw.bytes.size()));
-                take(record.isEmpty(), Applicator::CutLine(record, bar, indicator), raw.number);
+                const QLatin1StringView whole(raw.bytes.data(), raw.bytes.size());
+                const QLatin1StringView record = Applicator::RecordOf(whole);
+                take(record.isEmpty(), Applicator::CutLine(Applicator::FieldsOf(whole, indicator), bar, indicator),
+                     raw.number);
                 return;
             }
             const QStringView record = Applicator::RecordOf(line);
@@ -310,7 +311,8 @@ bool ApplicatorList::readEachLine(const QString& strFileName,
                 if (separator.size() == 1 && separator.front().unicode() < 0x80)
                     bar = char(separator.front().unicode());
             }
-            take(record.isEmpty(), Applicator::CutLine(record, separator, indicator), raw.number);
+            take(record.isEmpty(), Applicator::CutLine(Applicator::FieldsOf(line, indicator), separator, indicator),
+                 raw.number);
         });
         if (result == StepResult::Aborted) break;
         if (result == StepResult::Skipped) skipped = true;

@@ -332,7 +332,8 @@ std::unique_ptr<TextStream> FileSystemObject::CreateTextFile(const QString& path
 
 QString FileSystemObject::ReadAllText(const QString& path) const { return textOf(readWhole(*this, path), path); }
 
-std::optional<QString> FileSystemObject::ReadFirstTextLine(const QString& path, qsizetype maxLength) const {
+std::optional<QString> FileSystemObject::ReadFirstTextLine(const QString& path, qsizetype maxLength,
+                                                           ReportFile::Encoding* encoding) const {
     ReportFile::LineReader reader(path, ReportFile::LineReader::Reading::Text);
     // A line longer than the bound is not gathered whole.
     reader.whileGathering([&](qint64) { return reader.gathered() <= maxLength; });
@@ -347,6 +348,7 @@ std::optional<QString> FileSystemObject::ReadFirstTextLine(const QString& path, 
         if (!ReportFile::isBlank(line.bytes)) {
             QString text;
             reader.decode(line, text);
+            if (encoding) *encoding = reader.encoding();
             return text;
         }
         passed += line.bytes.size() + 1;

@@ -111,8 +111,10 @@ public:
     // The first line of a text file that holds text (empty lines and lines
     // of blanks before it are passed over), read on its own: nothing when no
     // line does; raises 75 when that line is longer than maxLength
-    // characters, or no such line starts within them.
-    std::optional<QString> ReadFirstTextLine(const QString& path, qsizetype maxLength) const;
+    // characters, or no such line starts within them. encoding (may be
+    // null) gets how the line was read.
+    std::optional<QString> ReadFirstTextLine(const QString& path, qsizetype maxLength,
+                                             ReportFile::Encoding* encoding = nullptr) const;
 
     // Opens file on path for reading when path names a regular file (or a
     // link to one). Anything else raises at once, without waiting on it: 53

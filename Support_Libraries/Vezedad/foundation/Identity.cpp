@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace Vezedad {
 
@@ -235,16 +236,19 @@ bool Identity::Read(QString& strPath, QString& strFile) {
         path = absolutePath(fso.BuildPath(strPath, strFile));
         m_unread.removeIf([&](const Unread& u) { return u.path == path; });
         m_known.remove(path);
+        m_readUtf8.clear();
         if (!fso.FileExists(path)) {
             // Another copy may make it before this identity is saved there.
             m_known.insert(path, ReportFile::FileStamp());
             return false;
         }
-        const std::optional<QString> line = fso.ReadFirstTextLine(path, MaxLineLength);
+        ReportFile::Encoding encoding = ReportFile::Encoding::Ascii;
+        const std::optional<QString> line = fso.ReadFirstTextLine(path, MaxLineLength, &encoding);
         m_known.insert(path, ReportFile::FileStamp::of(path));
         if (!line) return false;
         ParseLine(*line);
         m_changed = false;
+        if (encoding == ReportFile::Encoding::Utf8) m_readUtf8 = path;
         return true;
     } catch (...) {
         m_known.remove(path);
@@ -331,6 +335,15 @@ bool Identity::mayReplace(const QString& path) {
     if (answer != Ui::vbYes) return false;
     m_unread.erase(it);
     return true;
+}
+
+QString Identity::TakeReadNotice() {
+    if (m_readUtf8.isEmpty()) return QString();
+    const QString path = std::exchange(m_readUtf8, QString());
+    return QStringLiteral("The identity file ") + QDir::toNativeSeparators(path) +
+           QStringLiteral(" is UTF-8 (Unicode) text and was read as such. Identity files are Windows-1252 (\"ANSI\") "
+                          "text: the next save of the identity, also the one when the report year changes or the "
+                          "program ends, writes it so.");
 }
 
 void Identity::Save(const QString& strPath, const QString& strFile) {

@@ -29,6 +29,42 @@ const QString kSource = QStringLiteral("FileSystemObject");
 
 // ---- encodings --------------------------------------------------------------
 
+namespace {
+
+// Whether the second byte of a two-byte sequence is one of the typographic
+// marks that Windows-1252 text puts after a capital: ‚ „ … ‹ ‘ ’ “ ” • – —
+// ™ ›.
+bool isTypographic(unsigned char b) {
+    switch (b) {
+    case 0x82:
+    case 0x84:
+    case 0x85:
+    case 0x8B:
+    case 0x91:
+    case 0x92:
+    case 0x93:
+    case 0x94:
+    case 0x95:
+    case 0x96:
+    case 0x97:
+    case 0x99:
+    case 0x9B: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+bool Utf8Check::complete() {
+    // Two or three bytes: a character of the first plane.
+    const char16_t c = char16_t(m_code);
+    if (!Cp1252::canEncode(QStringView(&c, 1))) return m_ok = false;
+    // Windows-1252 reads two bytes as their lead's capital and the second
+    // byte's character.
+    if (!m_evidence) m_evidence = m_length > 2 || !isTypographic(static_cast<unsigned char>(0x80 | (m_code & 0x3F)));
+    return true;
+}
+
 bool Utf8Check::add(QByteArrayView bytes) {
     if (!m_ok) return false;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -38,9 +74,10 @@ bool Utf8Check::add(QByteArrayView bytes) {
         if (m_need > 0) {
             const unsigned char b = p[i++];
             if (b < m_low || b > m_top) return m_ok = false;
-            --m_need;
+            m_code = m_code << 6 | (b & 0x3F);
             m_low = 0x80;
             m_top = 0xBF;
+            if (--m_need == 0 && !complete()) return false;
             continue;
         }
         // Most of any file is ASCII: eight bytes a step between sequences.
@@ -55,20 +92,20 @@ bool Utf8Check::add(QByteArrayView bytes) {
         m_high = true;
         // The lead byte tells the length, and the range of the byte after
         // it shuts out the longer forms, the surrogates and what lies beyond
-        // U+10FFFF.
+        // U+10FFFF. Four bytes make a character beyond the first plane,
+        // which Windows-1252 lacks.
         if (b >= 0xC2 && b <= 0xDF) {
             m_need = 1;
+            m_code = b & 0x1F;
         } else if (b >= 0xE0 && b <= 0xEF) {
             m_need = 2;
+            m_code = b & 0x0F;
             if (b == 0xE0) m_low = 0xA0;
             if (b == 0xED) m_top = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            m_need = 3;
-            if (b == 0xF0) m_low = 0x90;
-            if (b == 0xF4) m_top = 0x8F;
         } else {
             return m_ok = false;
         }
+        m_length = m_need + 1;
     }
     return true;
 }
@@ -77,13 +114,37 @@ Encoding encodingOf(QByteArrayView bytes) {
     Utf8Check check;
     check.add(bytes.sliced(byteOrderMark(bytes)));
     if (!check.sawHigh()) return Encoding::Ascii;
-    return check.valid() ? Encoding::Utf8 : Encoding::Windows1252;
+    return check.utf8() ? Encoding::Utf8 : Encoding::Windows1252;
 }
+
+namespace {
+
+// Without a mark, UTF-16 of the text these files hold (digits, letters and
+// separators, nearly all ASCII) shows as a NUL beside every other byte: on
+// the odd offsets in little-endian, on the even ones in big-endian. Text in
+// Windows-1252 holds no NUL at all, so three pairs in four of that pattern
+// in the first bytes tell it; a file of NULs alone (a damaged one) is no
+// text of either kind and is read as it stands.
+QString unmarkedUtf16(QByteArrayView start) {
+    const qsizetype pairs = qMin<qsizetype>(start.size(), kUtf16Look) / 2;
+    qsizetype little = 0, big = 0;
+    for (qsizetype k = 0; k < pairs; ++k) {
+        const bool first = start[2 * k] == 0, second = start[2 * k + 1] == 0;
+        if (second && !first) ++little;
+        if (first && !second) ++big;
+    }
+    if (pairs == 0) return QString();
+    if (little * 4 >= pairs * 3) return QStringLiteral("little-endian, without a byte-order mark");
+    if (big * 4 >= pairs * 3) return QStringLiteral("big-endian, without a byte-order mark");
+    return QString();
+}
+
+} // namespace
 
 void refuseUtf16(QByteArrayView start, const QString& path) {
     const QString order = start.startsWith("\xFF\xFE")   ? QStringLiteral("little-endian")
                           : start.startsWith("\xFE\xFF") ? QStringLiteral("big-endian")
-                                                         : QString();
+                                                         : unmarkedUtf16(start);
     if (order.isEmpty()) return;
     throw ErrorInfo(rtInvalidFileFormat,
                     QStringLiteral("The file %1 is Unicode text (UTF-16, %2), which cannot be read: report, identity "
@@ -236,7 +297,7 @@ void LineReader::refuseAtStart() {
     // Told before any line is read, so that a caller shows the refusal as it
     // shows a file that cannot be opened.
     if (!m_text || !m_atStart) return;
-    char start[2];
+    char start[kUtf16Look];
     const qint64 read = m_file.read(start, sizeof start);
     if (read < 0 || !m_file.seek(0)) failedRead();
     refuseUtf16(QByteArrayView(start, read), m_name);
@@ -311,7 +372,9 @@ void LineReader::decide(const Line& line) {
     // The lines before this one are ASCII: the file's bytes from this line
     // on decide, checked once, the file read on from where the reader
     // stands and put back there. A file in Windows-1252 is told at its first
-    // such byte, nearly always; only a file in UTF-8 is read to its end.
+    // such byte, nearly always; only a file in UTF-8, or one whose sequences
+    // are all what a capital before a typographic mark makes, is read to its
+    // end.
     Utf8Check check;
     if (check.add(line.bytes) && check.valid() &&
         check.add(QByteArrayView(m_block.constData() + m_pos, m_len - m_pos))) {
@@ -327,7 +390,7 @@ void LineReader::decide(const Line& line) {
         const QString why = m_file.errorString();
         if (!m_file.seek(back) || read < 0) failedRead(read < 0 ? why : m_file.errorString());
     }
-    m_encoding = check.valid() ? Encoding::Utf8 : Encoding::Windows1252;
+    m_encoding = check.utf8() ? Encoding::Utf8 : Encoding::Windows1252;
 }
 
 void LineReader::failedRead(const QString& why) {

@@ -28,12 +28,23 @@ namespace Vezedad::ReportFile {
 // ---- encodings --------------------------------------------------------------
 //
 // These files are Windows-1252 text, yet tools of today write UTF-8, with or
-// without marks, and some write UTF-16. A file whose bytes above 0x7F all
-// form well-made UTF-8 sequences (and at least one does) is UTF-8: text in
-// Windows-1252 hardly ever reads as such. A file of ASCII alone reads the same
-// either way and is neither; the marks before line 1 do not count. UTF-16
-// is refused: its lines would be mistaken. The validator checks the bytes
-// as they stand.
+// without marks, and some write UTF-16. Yet Windows-1252 text can form
+// well-made UTF-8 by chance: a capital with an accent before typographic
+// punctuation ("JOSÉ’S", "AMANHÃ”") does. So a file is read as UTF-8 only
+// where that reading is plausible, and a file that is not stays the bytes it
+// was, read and written back alike:
+//  - every byte above 0x7F is part of a well-made UTF-8 sequence;
+//  - every character of that reading can be written in Windows-1252, as a
+//    save writes it (else the save would refuse a character the user never
+//    typed);
+//  - at least one sequence is evidence that Windows-1252 cannot explain.
+//    Two bytes that Windows-1252 reads as a capital letter (À to ß) and
+//    typographic punctuation (‚ „ … • – — ‘ ’ “ ” ‹ › ™) are what such text
+//    holds, and are no evidence; every other sequence is (three bytes, a
+//    second byte that reads as a symbol, a letter or nothing at all).
+// A file of ASCII alone reads the same either way and is neither; the marks
+// before line 1 do not count. UTF-16 is refused: its lines would be
+// mistaken. The validator checks the bytes as they stand.
 
 enum class Encoding {
     Ascii,       // no byte above 0x7F (yet)
@@ -41,32 +52,48 @@ enum class Encoding {
     Utf8,
 };
 
-// Whether bytes, given in pieces as they are read, are UTF-8: every byte
-// above 0x7F part of a whole sequence in its shortest form, and nothing
-// beyond U+10FFFF or among the surrogates. A sequence may run from one
-// piece into the next.
+// Whether bytes, given in pieces as they are read, are UTF-8 by the rule
+// above: every byte above 0x7F part of a whole sequence in its shortest form,
+// nothing beyond U+10FFFF or among the surrogates, no character that
+// Windows-1252 lacks, and some evidence. A sequence may run from one piece
+// into the next.
 class VEZEDAD_EXPORT Utf8Check {
 public:
-    // False from the first byte that breaks a sequence on (what follows is
-    // not looked at).
+    // False from the first byte that breaks a sequence, or ends a character
+    // Windows-1252 lacks, on (what follows is not looked at).
     bool add(QByteArrayView bytes);
-    // No byte broke a sequence, and none is left open.
+    // No byte broke a sequence, none is left open, and every character can
+    // be written in Windows-1252.
     bool valid() const { return m_ok && m_need == 0; }
     // A byte above 0x7F was met.
     bool sawHigh() const { return m_high; }
+    // A sequence that Windows-1252 text would hardly hold was met.
+    bool evidence() const { return m_evidence; }
+    // Valid, with evidence: the bytes are read as UTF-8.
+    bool utf8() const { return valid() && m_evidence; }
 
 private:
+    bool complete();
+
     bool m_ok = true;
     bool m_high = false;
+    bool m_evidence = false;
     int m_need = 0;                           // continuation bytes still to come
+    int m_length = 0;                         // of the sequence under way
     unsigned char m_low = 0x80, m_top = 0xBF; // the range of the next one
+    char32_t m_code = 0;
 };
 
 // The encoding of a whole text's bytes (its marks before line 1 dropped).
 VEZEDAD_EXPORT Encoding encodingOf(QByteArrayView bytes);
 
-// Raises "Invalid file format" (321), naming the encoding and how to save the
-// file as Windows-1252 ("ANSI"), when a file's first bytes are a UTF-16 mark.
+// How many of a file's first bytes tell UTF-16 without a mark.
+constexpr qsizetype kUtf16Look = 512;
+
+// Raises "Invalid file format" (321), naming the encoding and its byte order
+// and how to save the file as Windows-1252 ("ANSI"), when a file's first
+// bytes are a UTF-16 mark, or when its first kUtf16Look bytes (start may hold
+// more) are UTF-16 without one: a NUL beside nearly every other byte.
 VEZEDAD_EXPORT void refuseUtf16(QByteArrayView start, const QString& path);
 
 // ---- lines ----------------------------------------------------------------

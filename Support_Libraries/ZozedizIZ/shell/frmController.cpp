@@ -422,6 +422,20 @@ void frmController::Form_Load() {
             HookMinimumSize();
         },
         this);
+    // The identity was read before the window was made: what there is to
+    // tell of that read waits until the user sees the window.
+    Vezedad::Ui::OnFirstActivation(*this, [this] {
+        Vezedad::Ui::GuardShowError(
+            kLocation + QStringLiteral("Form_Activate"), [this] { TellIdentityRead(); }, this);
+    });
+}
+
+void frmController::TellIdentityRead() {
+    if (!mobjReport) return;
+    const QString notice = mobjReport->Identity()->TakeReadNotice();
+    if (!notice.isEmpty())
+        Vezedad::Ui::MsgBox(notice, Vezedad::Ui::vbExclamation | Vezedad::Ui::vbOKOnly,
+                            QStringLiteral("Identity Information"), this);
 }
 
 void frmController::SetBehavior() {
@@ -472,6 +486,10 @@ void frmController::mobjReport_PropertyChanged(const QString& strName) {
         UpdateUIReportPath();
     else if (strName == QStringLiteral("ReportYear"))
         UpdateUIYear();
+    else
+        return;
+    // A new folder's identity file was read.
+    if (isVisible()) TellIdentityRead();
 }
 
 void frmController::SetBackColor() {

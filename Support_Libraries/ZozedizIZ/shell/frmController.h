@@ -102,6 +102,9 @@ private:
     void Validate();
     bool Form_QueryUnload(qint16 unloadMode);
     void Form_Unload();
+    // Tells the user, once, what the last read of the identity file found
+    // (a file in UTF-8).
+    void TellIdentityRead();
     void mobjReport_PropertyChanged(const QString& strName);
     void ShowHelp(qint32 docID);
     void mnuFileSave_Click();

@@ -392,6 +392,8 @@ private Q_SLOTS:
         QTest::newRow("mark, then an empty line") << "\xEF\xBB\xBF\r\n" + line << QStringLiteral("B");
         QTest::newRow("blank lines first") << "  \n\n" + line << QStringLiteral("B");
         QTest::newRow("UTF-8") << "CAF\xC3\x89 \xC3\x9ANO" + line.mid(1) << QStringLiteral("CAF\u00C9 \u00DANO");
+        QTest::newRow("Windows-1252 that forms UTF-8")
+            << "JOS\xC9\x92S" + line.mid(1) << QStringLiteral("JOS\u00C9\u2019S");
     }
     void identityIsTheFirstLineWithText() {
         QFETCH(QByteArray, file);
@@ -409,6 +411,61 @@ private Q_SLOTS:
         report.ChangeReportYear(2024);
         QCOMPARE(readFile(path),
                  Cp1252::encodeOrRaise(QString(kExampleLine).replace(0, 1, business), QString()) + "\r\n");
+        QDir(folder).removeRecursively();
+    }
+
+    // An identity file in Windows-1252 whose bytes happen to form UTF-8 (a
+    // capital with an accent before typographic punctuation) is read as
+    // Windows-1252, and the identity's own saves, at a year change and at
+    // exit, write it back byte for byte; nothing is told. One in UTF-8 is
+    // read as such and told once per read; its saves write Windows-1252.
+    void identityKeepsItsBytes_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("business");
+        QTest::addColumn<QString>("applicator");
+        QTest::addColumn<QByteArray>("saved");
+        const QByteArray josesPest("JOS\xC9\x92S PEST|12345|C1234567|R12345|5551234567|N|||||12345R12345C1234567|"
+                                   "AMANH\xC3\x94 SILVA|E@X.COM|ENDOFIDENTITY|\r\n");
+        QTest::newRow("Windows-1252") << josesPest << QStringLiteral("JOS\u00C9\u2019S PEST")
+                                      << QStringLiteral("AMANH\u00C3\u201D SILVA") << josesPest;
+        QTest::newRow("UTF-8")
+            << QByteArray("CAF\xC3\x89 \xC3\x9ANO|12345|C1234567|R12345|5551234567|N|||||12345R12345C1234567|"
+                          "JOS\xE2\x80\x99S SILVA|E@X.COM|ENDOFIDENTITY|\r\n")
+            << QStringLiteral("CAF\u00C9 \u00DANO") << QStringLiteral("JOS\u2019S SILVA")
+            << QByteArray("CAF\xC9 \xDANO|12345|C1234567|R12345|5551234567|N|||||12345R12345C1234567|"
+                          "JOS\x92S SILVA|E@X.COM|ENDOFIDENTITY|\r\n");
+    }
+    void identityKeepsItsBytes() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, business);
+        QFETCH(QString, applicator);
+        QFETCH(QByteArray, saved);
+        ZelReport& report = Globals::ZelReport();
+        IdentityPtr identity = working();
+        QVERIFY(identity->TakeReadNotice().isEmpty());
+        const QString folder = QFileInfo(report.ReportPath()).dir().filePath(QStringLiteral("ZOV2021"));
+        const QString path = QDir(folder).filePath(QStringLiteral("identity.txt"));
+        QDir().mkpath(folder);
+        writeFile(path, file);
+        report.ChangeReportYear(2021);
+        QCOMPARE(identity->BusinessName(), business);
+        QCOMPARE(identity->ApplicatorName(), applicator);
+        const QString notice = identity->TakeReadNotice();
+        QVERIFY(identity->TakeReadNotice().isEmpty());
+        if (file == saved) {
+            QVERIFY2(notice.isEmpty(), qPrintable(notice));
+        } else {
+            QCOMPARE(notice, QStringLiteral("The identity file ") + QDir::toNativeSeparators(path) +
+                                 QStringLiteral(" is UTF-8 (Unicode) text and was read as such. Identity files are "
+                                                "Windows-1252 (\"ANSI\") text: the next save of the identity, also "
+                                                "the one when the report year changes or the program ends, writes it "
+                                                "so."));
+        }
+        // At exit, then at a year change.
+        identity->Save();
+        QCOMPARE(readFile(path), saved);
+        report.ChangeReportYear(2024);
+        QCOMPARE(readFile(path), saved);
         QDir(folder).removeRecursively();
     }
 

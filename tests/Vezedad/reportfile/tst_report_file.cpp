@@ -70,11 +70,15 @@ private slots:
         QCOMPARE(read, lines);
     }
 
-    // A file whose bytes above 0x7F are all UTF-8 (and one is) reads as
-    // UTF-8, whatever block the first of them or a later one falls in; any
-    // byte that breaks a sequence, anywhere, makes it Windows-1252; ASCII
-    // reads the same either way, marks or not. The lines, the encoding and
-    // the digest of the bytes read agree with the file held in memory.
+    // A file whose bytes above 0x7F are all UTF-8 reads as UTF-8 when its
+    // characters fit Windows-1252 and one of them is more than a capital
+    // before a typographic mark, as Windows-1252 text holds by chance
+    // ("JOSÉ’S", "AMANHÃ”"); whatever block the first of them or a later one
+    // falls in, a later line may decide. Any byte that breaks a sequence,
+    // anywhere, or a character that Windows-1252 lacks makes it
+    // Windows-1252; ASCII reads the same either way, marks or not. The
+    // lines, the encoding and the digest of the bytes read agree with the
+    // file held in memory.
     void encodings_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("encoding");
@@ -88,11 +92,53 @@ private slots:
         QTest::newRow("UTF-8") << QByteArray("0|CAF\xC3\x89 \xC3\x9ANO \xC3\x9C"
                                              "BER|\xE2\x82\xAC\r\n1")
                                << int(E::Utf8) << QStringList{u"0|CAF\u00C9 \u00DANO \u00DCBER|\u20AC"_s, "1"};
-        QTest::newRow("UTF-8 after a mark") << mark + "\xC5\x81\xC3\x93"
-                                                      "D\xC5\xB9 \xE2\x86\x92"
-                                            << int(E::Utf8) << QStringList{u"\u0141\u00D3D\u0179 \u2192"_s};
+        QTest::newRow("UTF-8 after a mark") << mark + "\xC5\x92\xC3\x93"
+                                                      "D\xC5\xBD \xE2\x80\x94"
+                                            << int(E::Utf8) << QStringList{u"\u0152\u00D3D\u017D \u2014"_s};
+        QTest::newRow("a character Windows-1252 lacks")
+            << mark + "\xC5\x81\xC3\x93"
+                      "D\xC5\xB9 \xE2\x86\x92"
+            << int(E::Windows1252) << QStringList{u"\u00C5\u0081\u00C3\u201CD\u00C5\u00B9 \u00E2\u2020\u2019"_s};
         QTest::newRow("beyond the first plane")
-            << QByteArray("\xF0\x9F\x98\x80x") << int(E::Utf8) << QStringList{u"\U0001F600x"_s};
+            << QByteArray("\xF0\x9F\x98\x80x") << int(E::Windows1252) << QStringList{u"\u00F0\u0178\u02DC\u20ACx"_s};
+        // A capital with an accent before typographic punctuation is what
+        // Windows-1252 text holds; read as UTF-8 it would be another letter.
+        QTest::newRow("JOSÉ’S") << QByteArray("0|JOS\xC9\x92S|") << int(E::Windows1252)
+                                << QStringList{u"0|JOS\u00C9\u2019S|"_s};
+        QTest::newRow("AMANHÃ”") << QByteArray("0|AMANH\xC3\x94|") << int(E::Windows1252)
+                                 << QStringList{u"0|AMANH\u00C3\u201D|"_s};
+        QTest::newRow("each capital before each mark")
+            << QByteArray("\xC3\x82\xC3\x84\xC3\x85\xC3\x8B\xC3\x91\xC3\x92\xC3\x93\xC3\x94\xC3\x95\xC3\x96"
+                          "\xC3\x97\xC3\x99\xC3\x9B \xC5\x92\xC6\x92")
+            << int(E::Windows1252)
+            << QStringList{u"\u00C3\u201A\u00C3\u201E\u00C3\u2026\u00C3\u2039\u00C3\u2018\u00C3\u2019\u00C3"
+                           u"\u201C\u00C3\u201D\u00C3\u2022\u00C3\u2013\u00C3\u2014\u00C3\u2122\u00C3\u203A "
+                           u"\u00C5\u2019\u00C6\u2019"_s};
+        // Every other sequence is evidence: a letter-like second byte, a
+        // symbol, one that Windows-1252 leaves undefined, three bytes.
+        QTest::newRow("S\u00C3O JOS\u00C9")
+            << QByteArray("S\xC3\x83O JOS\xC3\x89") << int(E::Utf8) << QStringList{u"S\u00C3O JOS\u00C9"_s};
+        QTest::newRow("CAF\u00C9") << QByteArray("CAF\xC3\x89") << int(E::Utf8) << QStringList{u"CAF\u00C9"_s};
+        QTest::newRow("A\u00C7\u00C3O") << QByteArray("A\xC3\x87\xC3\x83O") << int(E::Utf8)
+                                        << QStringList{u"A\u00C7\u00C3O"_s};
+        QTest::newRow("\u00A9 \u00AE") << QByteArray("\xC2\xA9 \xC2\xAE") << int(E::Utf8)
+                                       << QStringList{u"\u00A9 \u00AE"_s};
+        QTest::newRow("\u00CD, undefined in Windows-1252")
+            << QByteArray("\xC3\x8D") << int(E::Utf8) << QStringList{u"\u00CD"_s};
+        QTest::newRow("\u2019 in three bytes")
+            << QByteArray("JOS\xE2\x80\x99S") << int(E::Utf8) << QStringList{u"JOS\u2019S"_s};
+        // The first line with such a byte holds no evidence; a later one
+        // does, or holds a character Windows-1252 lacks.
+        QTest::newRow("evidence on a later line") << "AMANH\xC3\x94\r\n" + far + "\r\nCAF\xC3\x89" << int(E::Utf8)
+                                                  << QStringList{u"AMANH\u00D4"_s, farText, u"CAF\u00C9"_s};
+        QTest::newRow("a character Windows-1252 lacks after the evidence")
+            << QByteArray("CAF\xC3\x89\r\n\xC9\x92") << int(E::Windows1252)
+            << QStringList{u"CAF\u00C3\u2030"_s, u"\u00C9\u2019"_s};
+        QTest::newRow("no evidence anywhere") << QByteArray("\xC3\x92\r\nx\r\n\xC3\x94") << int(E::Windows1252)
+                                              << QStringList{u"\u00C3\u2019"_s, u"x"_s, u"\u00C3\u201D"_s};
+        // A mark after line 1 is no character a save can write.
+        QTest::newRow("a mark after line 1") << QByteArray("CAF\xC3\x89\r\n\xEF\xBB\xBFx") << int(E::Windows1252)
+                                             << QStringList{u"CAF\u00C3\u2030"_s, u"\u00EF\u00BB\u00BFx"_s};
         QTest::newRow("UTF-8 from a later block")
             << far + "\r\n\xC3\xA9\r\n\xC3\xA8" << int(E::Utf8) << QStringList{farText, u"\u00E9"_s, u"\u00E8"_s};
         QTest::newRow("Windows-1252") << QByteArray("CAF\xC9|\x80") << int(E::Windows1252)
@@ -145,6 +191,19 @@ private slots:
                                                   "0\0|",
                                                   6)
                                     << u"big-endian"_s;
+        // Without a mark: NULs beside the bytes of ASCII text.
+        const QByteArray text("0|R12345|2345-2345-2345|CAFE|");
+        QByteArray little, big;
+        for (char c : text) {
+            little += c;
+            little += '\0';
+            big += '\0';
+            big += c;
+        }
+        QTest::newRow("little-endian without a mark") << little << u"little-endian, without a byte-order mark"_s;
+        QTest::newRow("big-endian without a mark") << big << u"big-endian, without a byte-order mark"_s;
+        QTest::newRow("without a mark, one character")
+            << QByteArray("0\0", 2) << u"little-endian, without a byte-order mark"_s;
     }
     void utf16IsRefused() {
         QFETCH(QByteArray, bytes);
@@ -164,6 +223,23 @@ private slots:
         ReportFile::LineReader::Line line;
         QVERIFY(bytesAlone.next(line));
         QCOMPARE(line.bytes.toByteArray(), bytes);
+    }
+
+    // NULs that are no UTF-16 pattern (a damaged file, one stray NUL) are
+    // read as they stand.
+    void nulsThatAreNoUtf16AreRead_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("NULs alone") << QByteArray(600, '\0');
+        QTest::newRow("one NUL in a record") << QByteArray("0|R1") + '\0' + "2345|CAFE|\r\n";
+        QTest::newRow("a NUL every fourth byte")
+            << QByteArray("0|R") + '\0' + "123" + '\0' + "5|C" + '\0' + "DEF" + '\0';
+    }
+    void nulsThatAreNoUtf16AreRead() {
+        QFETCH(QByteArray, bytes);
+        ReportFile::LineReader reader(file(bytes), ReportFile::LineReader::Reading::Text);
+        ReportFile::LineReader::Line line;
+        QVERIFY(reader.next(line));
+        QCOMPARE(line.bytes.toByteArray(), bytes.left(bytes.indexOf('\r') < 0 ? bytes.size() : bytes.indexOf('\r')));
     }
 
     // A long line can be followed, and stopped, while it is gathered.

@@ -352,9 +352,17 @@ private Q_SLOTS:
         QVERIFY(list().Save());
         QCOMPARE(TestSupport::readFile(listPath()), QByteArray("111-1|Alpha\r\n222-2|Caf\xE9 \x80\r\n"));
 
-        TestSupport::writeFile(listPath(), "111-1|\xC5\x81\xC3\xB3"
-                                           "d\xC5\xBA\r\n");
+        // Bytes whose UTF-8 reading Windows-1252 cannot hold are
+        // Windows-1252, read without a word and saved as they were; a name
+        // given that Windows-1252 cannot hold is refused.
+        const QByteArray notUtf8("111-1|\xC5\x81\xC3\xB3"
+                                 "d\xC5\xBA\r\n");
+        TestSupport::writeFile(listPath(), notUtf8);
         QCOMPARE(list().Read(), 1);
+        QVERIFY(list().TakeReadNotice().isEmpty());
+        QVERIFY(list().Save());
+        QCOMPARE(TestSupport::readFile(listPath()), notUtf8);
+        QVERIFY(list().Edit(QStringLiteral("111-1"), QStringLiteral("\u0141\u00D3D\u0179")));
         const Vezedad::ErrorInfo refused = TestSupport::raisedBy([&] { list().Save(); });
         QVERIFY2(refused.Description().contains(
                      QStringLiteral("The name of product 111-1 holds the character \"\u0141\" (U+0141)")),

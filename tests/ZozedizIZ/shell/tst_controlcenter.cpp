@@ -22,6 +22,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLayout>
@@ -378,6 +379,46 @@ private slots:
         QCOMPARE(yearLabel->text(), QStringLiteral("Report Year %1").arg(year));
         report().setReportRootPath(root);
         QCOMPARE(path->text(), report().ReportPath());
+    }
+
+    // An identity file read as UTF-8 is told once per read, in the seam's
+    // box: the one read before the window when it is first activated, a new
+    // year's when the year changes. A save writes it as Windows-1252, which
+    // the next read finds without a word.
+    void identityReadAsUtf8IsTold() {
+        const qint16 year = report().ReportYear();
+        const QByteArray utf8("CAF\xC3\x89 \xC3\x9ANO|12345||R12345|555|Jo|||||12345R12345|Al Roe|jo@example.com|"
+                              "ENDOFIDENTITY|\r\n");
+        const QString told = QStringLiteral(" is UTF-8 (Unicode) text and was read as such. Identity files are "
+                                            "Windows-1252 (\"ANSI\") text: the next save of the identity, also the "
+                                            "one when the report year changes or the program ends, writes it so.");
+        TestSupport::writeFile(identityFile(), utf8);
+        QVERIFY(identity().Read());
+        UiScript ui;
+        ui.expectBox();
+        Center c;
+        QVERIFY(c.show());
+        settle();
+        QCOMPARE(ui.boxes().size(), 1);
+        QCOMPARE(ui.boxes().at(0).title, QStringLiteral("Identity Information"));
+        QCOMPARE(ui.boxes().at(0).prompt, QStringLiteral("The identity file ") + identityFile() + told);
+        QCOMPARE(identity().BusinessName(), QStringLiteral("CAF\u00C9 \u00DANO"));
+        c.command(QStringLiteral("mnuFileSave"));
+        QVERIFY(TestSupport::readFile(identityFile()).startsWith("CAF\xC9 \xDANO|"));
+
+        const QString earlier = QFileInfo(report().ReportPath()).dir().filePath(QStringLiteral("ZOV%1").arg(year - 1));
+        QDir().mkpath(earlier);
+        TestSupport::writeFile(QDir(earlier).filePath(QStringLiteral("identity.txt")), utf8);
+        ui.expectBox();
+        report().ChangeReportYear(year - 1);
+        settle();
+        QCOMPARE(ui.boxes().size(), 2);
+        QCOMPARE(ui.boxes().at(1).prompt, QStringLiteral("The identity file ") + identityFile() + told);
+        report().ChangeReportYear(year);
+        report().ChangeReportYear(year - 1);
+        settle();
+        QCOMPARE(ui.boxes().size(), 2);
+        report().ChangeReportYear(year);
     }
 
     // Closing: the inputs first, then the subscriber's say, then the unload.

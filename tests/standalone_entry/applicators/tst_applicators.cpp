@@ -153,6 +153,11 @@ private Q_SLOTS:
                                             "0|B2345678|22|Bo|Ray\r\n0|C1234567|11|\"Zo\xC3\xAB\"|M\xC3\xBCller\r\n")
                                      << QStringList{"B2345678=Y|B2345678|22|Bo|Ray",
                                                     QStringLiteral("C1234567=Y|C1234567|11|Zo\u00EB|M\u00FCller")};
+        // Without the indicator column the blanks before a record are its
+        // certification id's, kept as they stand after the first record too.
+        QTest::newRow("a blank before a later certification id")
+            << QByteArray("C1234567|11|Ann|Lee\r\n B2345678|22|Bo|Ray\r\n")
+            << QStringList{"C1234567=Y|C1234567|11|Ann|Lee", " B2345678=Y| B2345678|22|Bo|Ray"};
         QTest::newRow("texts kept as written")
             << QByteArray("0| c1234567 |11 | Ann|Lee \r\n") << QStringList{" c1234567 =Y| c1234567 |11 | Ann|Lee "};
     }

@@ -266,6 +266,14 @@ private slots:
                                              << QStringLiteral("23456") << QStringList{"B2345678|23456|BO|RAY|1"};
         QTest::newRow("no indicator column") << QByteArray("T3456789|23456|ANN|LEE|\r\n") << QStringLiteral("23456")
                                              << QStringList{"T3456789|23456|ANN|LEE|0"};
+        // A record's blanks are its fields' as the file holds them, as the
+        // other forms load them; only those before an indicator are no data.
+        QTest::newRow("a blank before a later record's Cert ID")
+            << QByteArray("T3456789|23456|ANN|LEE|\r\n 12345|23456|BO|RAY|\r\n") << QStringLiteral("23456")
+            << QStringList{"T3456789|23456|ANN|LEE|0", " 12345|23456|BO|RAY|0"};
+        QTest::newRow("blanks before a later record's indicator")
+            << QByteArray("0|T3456789|23456|ANN|LEE|\r\n  3| 12345|23456|BO|RAY|\r\n") << QStringLiteral("23456")
+            << QStringList{"T3456789|23456|ANN|LEE|0", " 12345|23456|BO|RAY|1"};
         // Shown as it stands; the list still opens.
         QTest::newRow("a number the identity refuses")
             << QByteArray("0|T3456789|12X|ANN|LEE|\r\n") << QStringLiteral("12X")
@@ -304,14 +312,15 @@ private slots:
     // hold stops it, named with its place.
     void utf8List() {
         Year year;
-        const QByteArray file = "0|T3456789|12345|j\xC3\xB6rg|m\xC3\xBCller|\r\n0|B2345678|12345|\xC5\x81ucja|lee|\r\n";
+        const QByteArray file = "0|T3456789|12345|j\xC3\xB6rg|m\xC3\xBCller|\r\n0|B2345678|12345|lucja|lee|\r\n";
         const QString path = year.write(QStringLiteral("A1234500.txt"), file);
         UiScript ui;
         ui.expectBox(); // the notice
         QVERIFY(!openForm(ui, path, [&](Form26A& form) {
             QCOMPARE(FormTest::rows(form), (QStringList{QStringLiteral("T3456789|12345|J\u00D6RG|M\u00DCLLER|0"),
-                                                        QStringLiteral("B2345678|12345|\u0141UCJA|LEE|0")}));
+                                                        QStringLiteral("B2345678|12345|LUCJA|LEE|0")}));
             QVERIFY(!form.IsDirty());
+            form.Grid().setText(3, 2, QStringLiteral("\u0141UCJA"));
             form.GridController()->setIsDirty(true);
             ui.expectBox(Vezedad::Ui::vbNo); // validate first?
             ui.expectBox();
