@@ -430,6 +430,8 @@ private slots:
         ui.expectColor(0x0000FF);
         c.command(QStringLiteral("mnuToolsBackcolor"));
         QCOMPARE(Vezedad::Globals::Configuration().BackColor(), 0x0000FF);
+        // On disk at once, not only when the program ends.
+        QCOMPARE(TestSupport::storedSetting(QStringLiteral("BackColor")), QString::number(0x0000FF));
         for (const char* name : {"fraCanvas", "fraFormSelect", "ucIdentityUI", "fraBusiness"})
             QCOMPARE(c.child(name)->palette().color(QPalette::Window), QColor(Qt::red));
         QCOMPARE(c.child("rtfFormUse")->palette().color(QPalette::Base), QColor(Qt::red));
@@ -595,8 +597,11 @@ private slots:
         QVERIFY(c.item("mnuToolsPrompts")->isChecked());
         c.command(QStringLiteral("mnuToolsPrompts"));
         QVERIFY(!Vezedad::Globals::Configuration().ShowPrompt());
+        // On disk at once, not only when the program ends.
+        QCOMPARE(TestSupport::storedSetting(QStringLiteral("ShowPrompt")), QStringLiteral("False"));
         c.command(QStringLiteral("mnuToolsPrompts"));
         QVERIFY(Vezedad::Globals::Configuration().ShowPrompt());
+        QCOMPARE(TestSupport::storedSetting(QStringLiteral("ShowPrompt")), QStringLiteral("True"));
     }
 
     // Blank Form, Existing Form and the command under them (Validate File,
