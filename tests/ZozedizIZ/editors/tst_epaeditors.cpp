@@ -322,6 +322,48 @@ private Q_SLOTS:
         QCOMPARE(ui.boxes().size(), 1);
     }
 
+    // What a reload leaves out is told as on opening, and the list shows what
+    // the next save writes.
+    void reloadTellsWhatItLeavesOut_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("a line without a valid number")
+            << QByteArray("111-1|Alpha\r\nnonsense|Junk\r\n") << QStringLiteral("1 line of the product list file ")
+            << QStringList{"111-1|Alpha"};
+        QTest::newRow("text after the name")
+            << QByteArray("111-1|Alpha|Spare|More\r\n222-2|Beta|\r\n333-3|Gamma| x\r\n")
+            << QStringLiteral("2 lines of the product list file ")
+            << QStringList{"111-1|Alpha", "222-2|Beta", "333-3|Gamma"};
+        QTest::newRow("UTF-8") << QByteArray("111-1|Caf\xC3\xA9\r\n")
+                               << QStringLiteral(" is UTF-8 (Unicode) text and was read as such.")
+                               << QStringList{QStringLiteral("111-1|Caf\u00E9")};
+    }
+    void reloadTellsWhatItLeavesOut() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, told);
+        QFETCH(QStringList, shown);
+        TestSupport::UiScript ui;
+        ui.expectModal([&](QDialog& editor) {
+            QVERIFY(ui.boxes().isEmpty());
+            TestSupport::writeFile(listPath(), file);
+            ui.expectBox(Vezedad::Ui::vbYes);
+            ui.expectBox(Vezedad::Ui::vbOK);
+            click(editor, "cmdReload");
+            QCOMPARE(ui.boxes().size(), 2);
+            const MessageBoxCall& notice = ui.boxes().at(1);
+            QCOMPARE(notice.title, QStringLiteral("EPA Product List"));
+            QCOMPARE(notice.buttons, qint32(Vezedad::Ui::vbExclamation | Vezedad::Ui::vbOKOnly));
+            QVERIFY2(notice.prompt.contains(told), qPrintable(notice.prompt));
+            QCOMPARE(rows(editor), shown);
+            click(editor, "cmdExit");
+        });
+        list().EditList();
+        // The same words as the first load of that file gives.
+        list().Read();
+        QCOMPARE(list().TakeReadNotice(), ui.boxes().at(1).prompt);
+    }
+
     void addAProductThroughTheProductWindow() {
         TestSupport::UiScript ui;
         ui.expectModal([&](QDialog& editor) {
