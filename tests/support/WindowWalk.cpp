@@ -245,6 +245,11 @@ QString accessibleName(QWidget* control) {
     return face ? face->text(QAccessible::Name) : QString();
 }
 
+QString accessibleDescription(QWidget* control) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    return face ? face->text(QAccessible::Description) : QString();
+}
+
 QStringList unnamedControls(QWidget& window) {
     QStringList out;
     if (accessibleName(&window).trimmed().isEmpty())

@@ -41,6 +41,8 @@ void addArialFontRows();
 
 // What a screen reader calls the control ("" for nothing).
 QString accessibleName(QWidget* control);
+// What a screen reader reads as the control's description.
+QString accessibleDescription(QWidget* control);
 
 // The interactive controls of window (those that take the focus) that have
 // no accessible name, a list that is announced by its value (a combo box's

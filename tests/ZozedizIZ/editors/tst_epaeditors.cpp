@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 #include "support/UiScript.h"
+#include "support/WindowWalk.h"
 
 #include "Vezedad/foundation/Configuration.h"
 #include "Vezedad/foundation/FileSystemObject.h"
@@ -402,20 +403,32 @@ private Q_SLOTS:
             ui.expectModal([&](QDialog& product) {
                 activate(product);
                 QLineEdit* numberBox = box(product, "txtEpaNumber");
+                // The box and the refusal say one rule, the one applied.
+                const QString rule = QStringLiteral("separated by dashes, spaces or slashes");
+                QVERIFY2(refusal.contains(rule), qPrintable(refusal));
+                QVERIFY2(TestSupport::accessibleDescription(numberBox).contains(rule),
+                         qPrintable(TestSupport::accessibleDescription(numberBox)));
+                const QString toolTip = TestSupport::accessibleDescription(numberBox);
                 typeNumber(product, QStringLiteral("12"));
                 QTRY_COMPARE(message(product), refusal);
                 QVERIFY(numberBox->hasFocus());
                 QCOMPARE(numberBox->text(), QStringLiteral("12"));
+                // Heard from the box that keeps the focus, not only seen
+                // beside it (the change is announced as it is made).
+                QCOMPARE(TestSupport::accessibleDescription(numberBox), refusal);
                 QTest::mouseClick(product.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
                 QApplication::processEvents();
                 QVERIFY(product.isVisible());
                 QVERIFY(numberBox->hasFocus());
                 QVERIFY(ui.boxes().isEmpty());
+                QCOMPARE(TestSupport::accessibleDescription(numberBox), refusal);
 
                 typeNumber(product, QStringLiteral("12345 67"));
                 QTRY_VERIFY(box(product, "txtProductName")->hasFocus());
                 QCOMPARE(numberBox->text(), QStringLiteral("12345-67"));
                 QVERIFY(message(product).isEmpty());
+                // Accepted, the box is described by its tool tip again.
+                QCOMPARE(TestSupport::accessibleDescription(numberBox), toolTip);
                 QTest::keyClick(box(product, "txtProductName"), Qt::Key_Return);
                 QVERIFY(!product.isVisible());
             });
