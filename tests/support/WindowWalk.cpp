@@ -267,7 +267,15 @@ QStringList unnamedControls(QWidget& window) {
                 continue;
             }
         }
-        if (!isInteractive(w, window)) continue;
+        if (!isInteractive(w, window)) {
+            // Wherever the focus can land, a screen reader says what it is
+            // on: also the inner area of a list or page, or a text the mouse
+            // can select.
+            if (w->window() == &window && w != &window && w->focusPolicy() != Qt::NoFocus && w->isVisible() &&
+                w->isEnabled() && !cellEditorOwner(w) && accessibleName(w).trimmed().isEmpty())
+                out << describe(w) + QStringLiteral(": takes the focus, no accessible name");
+            continue;
+        }
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
         const QString name = face ? face->text(QAccessible::Name).trimmed() : QString();
         if (name.isEmpty()) {

@@ -45,7 +45,8 @@ QString accessibleName(QWidget* control);
 QString accessibleDescription(QWidget* control);
 
 // The interactive controls of window (those that take the focus) that have
-// no accessible name, a list that is announced by its value (a combo box's
+// no accessible name (also a part of one, such as a list's inner area, that
+// the focus can land on), a list that is announced by its value (a combo box's
 // name is its current text), or a name another control of the same kind in
 // the window has too; and the controls and empty labels heard by the title
 // of the frame around them. Each entry reads "objectName (Class): why".

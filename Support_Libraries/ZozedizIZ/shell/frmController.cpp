@@ -261,8 +261,10 @@ QWidget* frmController::buildCanvas() {
     rtfFormUse->setOpenLinks(false);
     rtfFormUse->setTabChangesFocus(true);
     rtfFormUse->setMinimumSize(Twips::toPixels(QSize(8055, 1575)));
-    // Else it would be heard by its frame's title, as the frame is.
+    // Else it would be heard by its frame's title, as the frame is. Its
+    // inner area, where a click lands, is the same text to a screen reader.
     Vezedad::Ui::SetAccessibleName(*rtfFormUse, QStringLiteral("Reports to Include"));
+    Vezedad::Ui::SetAccessibleName(*rtfFormUse->viewport(), QStringLiteral("Reports to Include"));
     ckMultiple = new QCheckBox(
         QStringLiteral("Optional: Submit separate Form 26 file for each Applicator. (Complete Form 26A first.)"),
         fraFormSelect);

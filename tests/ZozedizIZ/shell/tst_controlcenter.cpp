@@ -626,6 +626,17 @@ private slots:
         QCOMPARE(under.left(), existing.left());
     }
 
+    // A screen reader names every place the focus can land: the form-use
+    // text, also its inner area, where a click lands.
+    void formUseTextIsNamedInside() {
+        Center c;
+        QVERIFY(c.show());
+        auto* text = c.child<QTextBrowser>("rtfFormUse");
+        QCOMPARE(TestSupport::accessibleName(text), QStringLiteral("Reports to Include"));
+        QCOMPARE(TestSupport::accessibleName(text->viewport()), QStringLiteral("Reports to Include"));
+        TestSupport::walkWindow(c.window);
+    }
+
     // The window opens at its canvas's layout, no larger (the designed
     // height: the columns' texts take no more in the stand-in font), and the
     // canvas scrolls only when the window is smaller than it.
