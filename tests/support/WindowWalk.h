@@ -35,6 +35,11 @@ public:
     QString family() const;
 };
 
+// True when font lays text out in Arial's widths (Arial itself or one of its
+// metric twins, whatever its name): the advances of a sample of letters
+// match Arial's design.
+bool hasArialMetrics(QFont font);
+
 // The rows of a window test that runs in both fonts: a column "twins" (for
 // ArialFont), rows "Arial's metric twin" and "wider stand-in".
 void addArialFontRows();

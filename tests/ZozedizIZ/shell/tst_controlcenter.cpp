@@ -496,12 +496,18 @@ private slots:
         const TestSupport::ArialFont font(twins);
         Center c;
         QVERIFY(c.show());
-        QCOMPARE(QFontInfo(c.window.font()).family(), font.family());
+        QCOMPARE(TestSupport::hasArialMetrics(c.window.font()), twins);
         auto* area = c.child<QScrollArea>("scrCanvas");
         QVERIFY(!c.child("ScrollVert")->isVisible());
         QVERIFY(!c.child("ScrollHoriz")->isVisible());
         const QSize canvas = area->widget()->minimumSize();
         QCOMPARE(area->viewport()->size(), QSize(canvas.width(), canvas.height() + ZozedizIZ::Twips::toPixelsY(15)));
+        // In Arial's widths the whole window fits a 1024 x 768 screen; the
+        // wider stand-in's layout needs more.
+        const QSize frame = c.window.frameGeometry().size();
+        if (twins)
+            QVERIFY2(frame.width() <= 1024 && frame.height() <= 768,
+                     qPrintable(QStringLiteral("%1x%2").arg(frame.width()).arg(frame.height())));
     }
 
     // At the window's first size the instructions show whole when asked
