@@ -48,21 +48,20 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
         return int(m_columns[index.column()].type.kind == CellType::Number ? Qt::AlignRight | Qt::AlignVCenter
                                                                            : Qt::AlignLeft | Qt::AlignVCenter);
-    // A screen reader hears a tick box as one, by its column and its state,
-    // not by the "1" or "0" it holds. The state is said in words too: the
-    // desktop's accessibility bridge passes "checked" on, but not that the
-    // cell can be ticked, so a clear box would sound like an empty cell.
+    // A screen reader hears a tick box by its column, not by the "1" or "0"
+    // it holds, and its state once: from the cell's checked and checkable
+    // states (and its toggle action), never again in words. Where the
+    // desktop's bridge passes no "checkable" on, the description still says
+    // what kind of cell it is, so that a clear box is no empty cell.
     case Qt::CheckStateRole:
         if (m_columns[index.column()].type.kind != CellType::Check) return {};
         return isTicked(m_store.text(index.row(), index.column())) ? Qt::Checked : Qt::Unchecked;
     case Qt::AccessibleTextRole:
-    case Qt::AccessibleDescriptionRole: {
         if (m_columns[index.column()].type.kind != CellType::Check) return {};
-        const QString state = isTicked(m_store.text(index.row(), index.column())) ? QStringLiteral("Ticked")
-                                                                                  : QStringLiteral("Not ticked");
-        if (role == Qt::AccessibleDescriptionRole) return state;
-        return m_columns[index.column()].header + QStringLiteral(": ") + state;
-    }
+        return m_columns[index.column()].header;
+    case Qt::AccessibleDescriptionRole:
+        if (m_columns[index.column()].type.kind != CellType::Check) return {};
+        return QStringLiteral("Tick box");
     default: return {};
     }
 }

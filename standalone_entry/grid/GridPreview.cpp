@@ -45,8 +45,11 @@ GridPreview::GridPreview(GridPrinter& gridPrinter, QPrinter& printer, QWidget* p
     m_preview->setObjectName(QStringLiteral("previewPages"));
     // The pages are shown in a view inside the preview: that is where the
     // focus goes and what a screen reader names.
-    for (QGraphicsView* view : m_preview->findChildren<QGraphicsView*>())
+    for (QGraphicsView* view : m_preview->findChildren<QGraphicsView*>()) {
         Vezedad::Ui::SetAccessibleName(*view, QStringLiteral("Preview Pages"));
+        // A click on a page puts the focus on the view's inner area.
+        Vezedad::Ui::SetAccessibleName(*view->viewport(), QStringLiteral("Preview Pages"));
+    }
 
     auto* bar = new QHBoxLayout;
     for (QWidget* w : {static_cast<QWidget*>(m_first), static_cast<QWidget*>(m_previous), static_cast<QWidget*>(m_page),

@@ -219,7 +219,12 @@ private Q_SLOTS:
         report.ChangeReportYear(2023);
         frmTrouble trouble;
         QCOMPARE(trouble.windowTitle(), QStringLiteral("ZOV zAzeru Upload  Help"));
-        const QString text = trouble.findChild<QLabel*>(QStringLiteral("lblMessage"))->text();
+        auto* message = trouble.findChild<QLabel*>(QStringLiteral("lblMessage"));
+        const QString text = message->text();
+        // A click puts the focus on the text (to select from it): a screen
+        // reader names it by the text itself.
+        QVERIFY(message->focusPolicy() != Qt::NoFocus);
+        QCOMPARE(TestSupport::accessibleName(message).simplified(), text.simplified());
         QVERIFY(text.contains(QStringLiteral("subject line 'ZIDIVO 2023 File submissions'. Attach ")));
         QVERIFY(text.contains(QStringLiteral("usually located in your ") + QDir(m_dir->path()).filePath("ZOV2023") +
                               QStringLiteral(" directory. Please include ")));

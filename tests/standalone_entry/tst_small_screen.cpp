@@ -106,7 +106,7 @@ private slots:
         QVERIFY(modGlobals::Main());
         ZozedizIZ::frmController& center = *ZozedizIZ::Globals::Controller(1)->Form();
         QVERIFY(QTest::qWaitForWindowExposed(&center));
-        QCOMPARE(QFontInfo(center.font()).family(), font.family());
+        QCOMPARE(TestSupport::hasArialMetrics(center.font()), twins);
         TestSupport::walkWindow(center);
         auto* area = child<QScrollArea>(center, QStringLiteral("scrCanvas"));
         const bool across = area->horizontalScrollBar()->isVisible();

@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScreen>
 #include <QTest>
 #include <QThread>
@@ -116,6 +118,19 @@ void clearSettings() {
     unblockMachineSettings();
     QDir(userConfigDir()).removeRecursively();
     QDir(machineConfigDir()).removeRecursively();
+}
+
+QString storedSetting(const QString& name) {
+    for (const QString& hive : {userConfigDir(), machineConfigDir()}) {
+        QFile file(hive + QStringLiteral("/registry.json"));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QJsonObject key =
+            QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("SOFTWARE\\ZIDIVO")).toObject();
+        const QJsonValue data = key.value(name).toObject().value(QStringLiteral("data"));
+        if (data.isString()) return data.toString();
+        if (data.isDouble()) return QString::number(data.toInteger());
+    }
+    return QString();
 }
 
 void blockMachineSettings() {

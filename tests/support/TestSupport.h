@@ -28,6 +28,10 @@ void clearSettings();
 // would have to be made below a plain file.
 void blockMachineSettings();
 void unblockMachineSettings();
+// What the settings files on disk hold for a setting of "SOFTWARE\ZIDIVO"
+// (the per-user file first, as the program reads them), as text; empty when
+// neither holds it. Reads the files, never the program's cache.
+QString storedSetting(const QString& name);
 
 // The screen. The offscreen platform gets the X server's (1280 x 1024 at
 // scale 1, as scripts/with-xvfb.sh starts it), so that windows meet the same

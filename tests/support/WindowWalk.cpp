@@ -26,6 +26,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 namespace TestSupport {
@@ -220,13 +221,32 @@ QFont standInFont() {
     return QFont(QStringLiteral("DejaVu Sans"), 9);
 }
 
+bool hasArialMetrics(QFont font) {
+    // Arial's advances in its design units (2048 to the em), which its
+    // metric twins share: laid out at 2048 pixels without hinting, a pixel
+    // is a unit.
+    static const std::pair<char16_t, qreal> advances[] = {{u'a', 1139}, {u'i', 455},  {u'm', 1706},
+                                                          {u'r', 682},  {u's', 1024}, {u'W', 1933},
+                                                          {u'A', 1366}, {u' ', 569},  {u'0', 1139}};
+    font.setPixelSize(2048);
+    font.setBold(false);
+    font.setItalic(false);
+    font.setKerning(false);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    const QFontMetricsF metrics(font);
+    return std::all_of(std::begin(advances), std::end(advances), [&metrics](const auto& advance) {
+        return qAbs(metrics.horizontalAdvance(QChar(advance.first)) - advance.second) <= 2;
+    });
+}
+
 ArialFont::ArialFont(bool twins) {
     if (!twins) return;
     QFont::insertSubstitutions(QStringLiteral("Arial"), arialTwins());
-    if (family() == QFontInfo(QApplication::font()).family())
-        QTest::qFail(qPrintable(QStringLiteral("None of Arial's metric twins is installed (") +
+    if (!hasArialMetrics(Vezedad::Ui::NamedFont(QStringLiteral("Arial"), 9.75)))
+        QTest::qFail(qPrintable(QStringLiteral("A window asking for Arial gets ") + family() +
+                                QStringLiteral(", which has not Arial's widths; none of Arial's metric twins (") +
                                 arialTwins().join(QStringLiteral(", ")) +
-                                QStringLiteral("): scripts/install-deps.sh installs fonts-liberation2")),
+                                QStringLiteral(") is installed? scripts/install-deps.sh installs fonts-liberation2")),
                      __FILE__, __LINE__);
 }
 
@@ -243,6 +263,11 @@ void addArialFontRows() {
 QString accessibleName(QWidget* control) {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
     return face ? face->text(QAccessible::Name) : QString();
+}
+
+QString accessibleDescription(QWidget* control) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    return face ? face->text(QAccessible::Description) : QString();
 }
 
 QStringList unnamedControls(QWidget& window) {
@@ -262,7 +287,15 @@ QStringList unnamedControls(QWidget& window) {
                 continue;
             }
         }
-        if (!isInteractive(w, window)) continue;
+        if (!isInteractive(w, window)) {
+            // Wherever the focus can land, a screen reader says what it is
+            // on: also the inner area of a list or page, or a text the mouse
+            // can select.
+            if (w->window() == &window && w != &window && w->focusPolicy() != Qt::NoFocus && w->isVisible() &&
+                w->isEnabled() && !cellEditorOwner(w) && accessibleName(w).trimmed().isEmpty())
+                out << describe(w) + QStringLiteral(": takes the focus, no accessible name");
+            continue;
+        }
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
         const QString name = face ? face->text(QAccessible::Name).trimmed() : QString();
         if (name.isEmpty()) {

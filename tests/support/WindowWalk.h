@@ -35,15 +35,23 @@ public:
     QString family() const;
 };
 
+// True when font lays text out in Arial's widths (Arial itself or one of its
+// metric twins, whatever its name): the advances of a sample of letters
+// match Arial's design.
+bool hasArialMetrics(QFont font);
+
 // The rows of a window test that runs in both fonts: a column "twins" (for
 // ArialFont), rows "Arial's metric twin" and "wider stand-in".
 void addArialFontRows();
 
 // What a screen reader calls the control ("" for nothing).
 QString accessibleName(QWidget* control);
+// What a screen reader reads as the control's description.
+QString accessibleDescription(QWidget* control);
 
 // The interactive controls of window (those that take the focus) that have
-// no accessible name, a list that is announced by its value (a combo box's
+// no accessible name (also a part of one, such as a list's inner area, that
+// the focus can land on), a list that is announced by its value (a combo box's
 // name is its current text), or a name another control of the same kind in
 // the window has too; and the controls and empty labels heard by the title
 // of the frame around them. Each entry reads "objectName (Class): why".

@@ -200,7 +200,13 @@ void Configuration::SaveAllSettings() {
 }
 
 QString Configuration::ReportRoot() { return getText(kReportRoot, DefaultReportRoot()); }
-void Configuration::setReportRoot(const QString& value) { setValue(kReportRoot, DefaultReportRoot(), value); }
+void Configuration::setReportRoot(const QString& value) {
+    // Written at once, as the year is: the folder the user chose must not
+    // depend on the program reaching its end.
+    ConfigItem& item = GetItem(kReportRoot, DefaultReportRoot());
+    item.Value = value;
+    if (item.IsDirty()) SaveItem(item);
+}
 
 qint16 Configuration::ReportYear() {
     ConfigItem& item = GetItem(kReportYear, qint32(0));

@@ -233,6 +233,7 @@ qint32 EpaDataList::Read() {
     m_items.clear();
     m_byKey.clear();
     m_skippedLines = 0;
+    m_extraFieldLines = 0;
     m_readUtf8 = false;
     m_readError.clear();
     m_readErrorNumber = 0;
@@ -250,7 +251,7 @@ qint32 EpaDataList::Read() {
     // One sort for the whole file: the keys are distinct, so the order is the
     // same as adding the lines one by one.
     sortByKey(m_items);
-    m_noticeTold = m_skippedLines == 0 && m_readError.isEmpty() && !m_readUtf8;
+    m_noticeTold = m_skippedLines == 0 && m_extraFieldLines == 0 && m_readError.isEmpty() && !m_readUtf8;
     m_dirty = false;
     return Count();
 }
@@ -276,6 +277,11 @@ void EpaDataList::readFile() {
             if (line.trimmed().isEmpty()) continue;
             const QString number = ReportFile::field(line, bar, 0).toString();
             const QString name = ReportFile::field(line, bar, 1).toString();
+            // The list keeps a number and a name; text after them is lost at
+            // the next save, so it is counted to be told.
+            const qsizetype firstBar = line.indexOf(bar);
+            const qsizetype secondBar = firstBar < 0 ? -1 : line.indexOf(bar, firstBar + 1);
+            const bool extraText = secondBar >= 0 && !QStringView(line).mid(secondBar + 1).trimmed().isEmpty();
             // The verdict without a result object: the number as the validator
             // stores it comes back only when it differs.
             qint32 severity = 0;
@@ -284,6 +290,7 @@ void EpaDataList::readFile() {
                 ++m_skippedLines;
                 continue;
             }
+            if (extraText) ++m_extraFieldLines;
             const QString key = normalised.isNull() ? number : normalised;
             const QString folded = foldedKey(key);
             const auto found = m_byKey.find(folded);
@@ -376,6 +383,14 @@ QString EpaDataList::TakeReadNotice() {
                      (m_skippedLines == 1 ? QStringLiteral("was") : QStringLiteral("were")) +
                      QStringLiteral(" left out of the list.\r\nSaving the list will remove ") +
                      (m_skippedLines == 1 ? QStringLiteral("it") : QStringLiteral("them")) +
+                     QStringLiteral(" from the file.");
+    if (m_extraFieldLines > 0)
+        notes << QString::number(m_extraFieldLines) +
+                     (m_extraFieldLines == 1 ? QStringLiteral(" line") : QStringLiteral(" lines")) +
+                     QStringLiteral(" of the product list file ") + m_filePath +
+                     QStringLiteral(" held more than an EPA Registration Number and a product name; the list keeps "
+                                    "only those two.\r\nSaving the list will remove the rest of ") +
+                     (m_extraFieldLines == 1 ? QStringLiteral("that line") : QStringLiteral("those lines")) +
                      QStringLiteral(" from the file.");
     return notes.join(QStringLiteral("\r\n\r\n"));
 }

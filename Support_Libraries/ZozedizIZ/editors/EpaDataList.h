@@ -120,11 +120,14 @@ public:
     // Lines of the last read whose number the validator refused; they are not
     // in the list and a save leaves them out of the file.
     qint32 SkippedLines() const { return m_skippedLines; }
+    // Lines of the last read that held text after the name; the list keeps
+    // their number and name, and a save leaves the rest out of the file.
+    qint32 ExtraFieldLines() const { return m_extraFieldLines; }
     // True while the file exists but could not be read.
     bool ReadFailed() const { return !m_readError.isEmpty(); }
     // What the list editor tells the user once about the last read: a file
-    // read as UTF-8, lines left out, or a file that could not be read. Empty
-    // when there is nothing (left) to tell.
+    // read as UTF-8, lines or the ends of lines left out, or a file that
+    // could not be read. Empty when there is nothing (left) to tell.
     QString TakeReadNotice();
 
 private:
@@ -145,6 +148,7 @@ private:
     QString m_filePath;
     bool m_dirty = false;
     qint32 m_skippedLines = 0;
+    qint32 m_extraFieldLines = 0;
     bool m_readUtf8 = false; // the last read found the file in UTF-8
     bool m_noticeTold = true;
     // The file as last read or written (the null stamp: there was none);

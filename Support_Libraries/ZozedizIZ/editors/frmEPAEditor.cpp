@@ -121,14 +121,7 @@ frmEPAEditor::frmEPAEditor(QWidget* parent) : QDialog(parent) {
     // the list would be gone after the next save.
     Vezedad::Ui::OnFirstActivation(*this, [this] {
         Vezedad::Ui::GuardShowError(
-            kLocation + QStringLiteral("Form_Load"),
-            [this] {
-                const QString notice = m_list ? m_list->TakeReadNotice() : QString();
-                if (!notice.isEmpty())
-                    Vezedad::Ui::MsgBox(notice, Vezedad::Ui::vbExclamation | Vezedad::Ui::vbOKOnly,
-                                        QStringLiteral("EPA Product List"), this);
-            },
-            this);
+            kLocation + QStringLiteral("Form_Load"), [this] { TellReadNotice(); }, this);
     });
 }
 
@@ -151,6 +144,13 @@ void frmEPAEditor::Form_Load() {
     }
     m_model->setList(m_list);
     RefreshListView();
+}
+
+void frmEPAEditor::TellReadNotice() {
+    const QString notice = m_list ? m_list->TakeReadNotice() : QString();
+    if (!notice.isEmpty())
+        Vezedad::Ui::MsgBox(notice, Vezedad::Ui::vbExclamation | Vezedad::Ui::vbOKOnly,
+                            QStringLiteral("EPA Product List"), this);
 }
 
 void frmEPAEditor::SetBackColor() { Vezedad::Ui::SetBackColor(*this); }
@@ -240,6 +240,9 @@ void frmEPAEditor::cmdReload_Click() {
         return;
     m_list->Read();
     RefreshListView();
+    // A reload reads the file as the first load did, and what it leaves out
+    // is gone at the next save just the same.
+    TellReadNotice();
 }
 
 void frmEPAEditor::cmdSave_Click() { m_list->Save(); }

@@ -32,6 +32,9 @@ private:
     // True when the window must stay open.
     bool Form_QueryUnload();
     void RefreshListView();
+    // Tells what the list's last read left out or changed, once: after the
+    // window's load and after every reload alike.
+    void TellReadNotice();
     void SetBackColor();
     // The selected row, or -1 after telling the user otherwise.
     int selectedRow(const QString& otherwise);

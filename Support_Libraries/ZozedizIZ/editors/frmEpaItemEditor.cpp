@@ -10,6 +10,7 @@
 #include "ZozedizIZ/shell/LeaveCheck.h"
 #include "ZozedizIZ/shell/Twips.h"
 
+#include <QAccessible>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,8 +47,10 @@ frmEpaItemEditor::frmEpaItemEditor(QWidget* parent) : QDialog(parent) {
     txtEpaNumber = new QLineEdit(this);
     txtEpaNumber->setObjectName(QStringLiteral("txtEpaNumber"));
     txtEpaNumber->setMaxLength(kNumberMaxLength);
-    txtEpaNumber->setToolTip(
-        QStringLiteral("Enter the EPA Registration Number (2 or 3 groups of up to 6 digits separated by hyphen)"));
+    // The rule the check applies, in the words of its refusal: groups may be
+    // typed with dashes, blanks or slashes between them.
+    txtEpaNumber->setToolTip(QStringLiteral(
+        "Enter the EPA Registration Number (2 or 3 groups of up to 6 digits separated by dashes, spaces or slashes)"));
     txtEpaNumber->setMinimumWidth(Twips::toPixelsX(2115));
 
     txtProductName = new QLineEdit(this);
@@ -175,12 +178,27 @@ bool frmEpaItemEditor::checkBox(qint32 fieldId, QLineEdit& box, QString& held) {
     if (refusal.isEmpty() && fieldId == Vezedad::zrfProductName) refusal = nameRefusal(result->Value());
     if (!refusal.isEmpty()) {
         lblValMessage->setText(refusal);
+        announce(box, refusal);
         return false;
     }
     box.setText(result->Value());
     held = result->Value();
     lblValMessage->clear();
+    if (!box.accessibleDescription().isEmpty()) announce(box, QString());
     return true;
+}
+
+void frmEpaItemEditor::announce(QLineEdit& box, const QString& refusal) {
+    // The label beside the box is only seen: a screen reader hears why the
+    // focus stays in the box from the box itself, whose description is the
+    // refusal until the box is accepted (then its tool tip again), and from
+    // an alert, also when the same refusal comes twice.
+    box.setAccessibleDescription(refusal);
+    QAccessibleEvent changed(&box, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+    if (refusal.isEmpty()) return;
+    QAccessibleEvent alert(lblValMessage, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 bool frmEpaItemEditor::txtEpaNumber_Validate() { return checkBox(Vezedad::zrfEPANumber, *txtEpaNumber, m_number); }

@@ -38,6 +38,9 @@ private:
     // refuses the box's text; on success the box and the held value take the
     // validator's form of it.
     bool checkBox(qint32 fieldId, QLineEdit& box, QString& held);
+    // Tells a screen reader that box refused its text and why (an empty
+    // refusal: the box is accepted again).
+    void announce(QLineEdit& box, const QString& refusal);
     bool txtEpaNumber_Validate();
     bool txtProductName_Validate();
     void cmdOK_Click();

@@ -104,6 +104,9 @@ void Globals::CheckVersion(qint32 kvoOption, qint16 intMajor, qint16 intMinor, q
         case Vezedad::kvoOptionC: settings.setOptionCVersion(current->ToString()); break;
         default: break;
         }
+        // Kept at once: a run that ends without its exit would announce the
+        // same version again at the next start.
+        settings.SaveAllSettings();
     });
 }
 

@@ -76,6 +76,10 @@ void frmAbout::LoadInfo(const QString& strTitle, const QString& strProductName, 
     lblCompany->setText(strCompany);
     lblContact->setText(QStringLiteral("Contact ") + strContact);
     lblCopyright->setText(strCopyright);
+    // An empty text has nothing to select: the focus never lands on nothing,
+    // which a screen reader could only call nameless.
+    for (QLabel* l : {lblTitle, lblProductName, lblDescription, lblCompany, lblCopyright})
+        l->setTextInteractionFlags(l->text().isEmpty() ? Qt::NoTextInteraction : Qt::TextSelectableByMouse);
     const QIcon icon = objIcon.isNull() ? LibraryIcon() : objIcon;
     imgIcon->setPixmap(icon.pixmap(kIconPixels, kIconPixels));
     setWindowIcon(icon);

@@ -171,8 +171,13 @@ void frmController::buildMenus() {
     procedure(mnuToolsProduct, "mnuToolsProduct_Click", [this] { mnuToolsProduct_Click(); });
     procedure(mnuToolsUpload, "mnuToolsUpload_Click", [this] { mnuToolsUpload_Click(); });
     guarded(mnuToolsBackcolor, "mnuToolsBackcolor_Click", [this] { mnuToolsBackcolor_Click(); });
-    guarded(mnuToolsPrompts, "mnuToolsPrompts_Click",
-            [this] { Vezedad::Globals::Configuration().setShowPrompt(mnuToolsPrompts->isChecked()); });
+    guarded(mnuToolsPrompts, "mnuToolsPrompts_Click", [this] {
+        // Each choice is written when it is made, not at the end of a
+        // run that may never reach its end.
+        Vezedad::Configuration& settings = Vezedad::Globals::Configuration();
+        settings.setShowPrompt(mnuToolsPrompts->isChecked());
+        settings.SaveAllSettings();
+    });
     guarded(mnuValidateFile, "mnuValidateFile_Click", [this] {
         qint32 formType = SelectedForm();
         RaiseEvent([&](auto& e) { e.DoValidation(formType); });
@@ -256,8 +261,10 @@ QWidget* frmController::buildCanvas() {
     rtfFormUse->setOpenLinks(false);
     rtfFormUse->setTabChangesFocus(true);
     rtfFormUse->setMinimumSize(Twips::toPixels(QSize(8055, 1575)));
-    // Else it would be heard by its frame's title, as the frame is.
+    // Else it would be heard by its frame's title, as the frame is. Its
+    // inner area, where a click lands, is the same text to a screen reader.
     Vezedad::Ui::SetAccessibleName(*rtfFormUse, QStringLiteral("Reports to Include"));
+    Vezedad::Ui::SetAccessibleName(*rtfFormUse->viewport(), QStringLiteral("Reports to Include"));
     ckMultiple = new QCheckBox(
         QStringLiteral("Optional: Submit separate Form 26 file for each Applicator. (Complete Form 26A first.)"),
         fraFormSelect);
@@ -553,7 +560,9 @@ void frmController::mnuToolsBackcolor_Click() {
     args.Owner = -1;
     args.Flags = 0;
     if (!Vezedad::Globals::ComDlg().VBChooseColor(args)) return;
-    Vezedad::Globals::Configuration().setBackColor(args.Color);
+    Vezedad::Configuration& settings = Vezedad::Globals::Configuration();
+    settings.setBackColor(args.Color);
+    settings.SaveAllSettings();
     SetBackColor();
 }
 

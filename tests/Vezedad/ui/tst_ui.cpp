@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 #include "support/UiScript.h"
+#include "support/WindowWalk.h"
 
 #include "Vezedad/foundation/Documentation.h"
 #include "Vezedad/foundation/Enums.h"
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -253,22 +255,28 @@ private slots:
                                                                    : QStringLiteral("DejaVu Sans"));
     }
 
-    // Where Arial is missing, a window asking for it gets the first installed
-    // family drawn to its widths, not the application's wider font; text
-    // naming Arial (a printout's mark-up) gets it too. A family without
-    // substitutes falls back to the application's.
+    // A window asking for Arial gets Arial's widths wherever a family drawn
+    // to them is installed, whatever that family is called on this machine:
+    // Arial, or where it is missing one of its metric twins, not the
+    // application's wider font; text naming Arial (a printout's mark-up) gets
+    // them too. A family without substitutes falls back to the application's.
     void arialGetsItsMetricTwin() {
-        if (QFontDatabase::hasFamily(QStringLiteral("Arial"))) QSKIP("Arial itself is installed");
         const TestSupport::ArialFont twins(true);
-        const QStringList expected{QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                                   QStringLiteral("Nimbus Sans")};
         // Qt keeps them in lower case.
-        QCOMPARE(QFont::substitutes(QStringLiteral("Arial")).join(u',').toLower(), expected.join(u',').toLower());
+        QCOMPARE(QFont::substitutes(QStringLiteral("Arial")).join(u',').toLower(),
+                 QStringLiteral("liberation sans,arimo,nimbus sans"));
+        const QStringList families = QFontDatabase::families();
+        const bool anyInstalled = std::any_of(families.cbegin(), families.cend(), [](const QString& family) {
+            return TestSupport::hasArialMetrics(QFont(family));
+        });
+        if (!anyInstalled) QSKIP("No family drawn to Arial's widths is installed");
+        QVERIFY(!TestSupport::hasArialMetrics(QApplication::font())); // the check tells them apart
         const QFont font = Ui::NamedFont(QStringLiteral("Arial"), 9.75, true);
-        QVERIFY2(expected.contains(QFontInfo(font).family()), qPrintable(QFontInfo(font).family()));
+        QVERIFY2(TestSupport::hasArialMetrics(font), qPrintable(QFontInfo(font).family()));
         QCOMPARE(font.pointSizeF(), 9.75);
         QVERIFY(font.bold());
-        QCOMPARE(QFontInfo(QFont(QStringLiteral("Arial"), 9)).family(), QFontInfo(font).family());
+        QVERIFY2(TestSupport::hasArialMetrics(QFont(QStringLiteral("Arial"), 9)),
+                 qPrintable(QFontInfo(QFont(QStringLiteral("Arial"), 9)).family()));
         QCOMPARE(QFontInfo(Ui::NamedFont(QStringLiteral("No Such Family"), 9)).family(), QStringLiteral("DejaVu Sans"));
     }
 

@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 #include "support/UiScript.h"
+#include "support/WindowWalk.h"
 
 #include "Vezedad/foundation/Configuration.h"
 #include "Vezedad/foundation/FileSystemObject.h"
@@ -322,6 +323,48 @@ private Q_SLOTS:
         QCOMPARE(ui.boxes().size(), 1);
     }
 
+    // What a reload leaves out is told as on opening, and the list shows what
+    // the next save writes.
+    void reloadTellsWhatItLeavesOut_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("a line without a valid number")
+            << QByteArray("111-1|Alpha\r\nnonsense|Junk\r\n") << QStringLiteral("1 line of the product list file ")
+            << QStringList{"111-1|Alpha"};
+        QTest::newRow("text after the name")
+            << QByteArray("111-1|Alpha|Spare|More\r\n222-2|Beta|\r\n333-3|Gamma| x\r\n")
+            << QStringLiteral("2 lines of the product list file ")
+            << QStringList{"111-1|Alpha", "222-2|Beta", "333-3|Gamma"};
+        QTest::newRow("UTF-8") << QByteArray("111-1|Caf\xC3\xA9\r\n")
+                               << QStringLiteral(" is UTF-8 (Unicode) text and was read as such.")
+                               << QStringList{QStringLiteral("111-1|Caf\u00E9")};
+    }
+    void reloadTellsWhatItLeavesOut() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, told);
+        QFETCH(QStringList, shown);
+        TestSupport::UiScript ui;
+        ui.expectModal([&](QDialog& editor) {
+            QVERIFY(ui.boxes().isEmpty());
+            TestSupport::writeFile(listPath(), file);
+            ui.expectBox(Vezedad::Ui::vbYes);
+            ui.expectBox(Vezedad::Ui::vbOK);
+            click(editor, "cmdReload");
+            QCOMPARE(ui.boxes().size(), 2);
+            const MessageBoxCall& notice = ui.boxes().at(1);
+            QCOMPARE(notice.title, QStringLiteral("EPA Product List"));
+            QCOMPARE(notice.buttons, qint32(Vezedad::Ui::vbExclamation | Vezedad::Ui::vbOKOnly));
+            QVERIFY2(notice.prompt.contains(told), qPrintable(notice.prompt));
+            QCOMPARE(rows(editor), shown);
+            click(editor, "cmdExit");
+        });
+        list().EditList();
+        // The same words as the first load of that file gives.
+        list().Read();
+        QCOMPARE(list().TakeReadNotice(), ui.boxes().at(1).prompt);
+    }
+
     void addAProductThroughTheProductWindow() {
         TestSupport::UiScript ui;
         ui.expectModal([&](QDialog& editor) {
@@ -360,20 +403,32 @@ private Q_SLOTS:
             ui.expectModal([&](QDialog& product) {
                 activate(product);
                 QLineEdit* numberBox = box(product, "txtEpaNumber");
+                // The box and the refusal say one rule, the one applied.
+                const QString rule = QStringLiteral("separated by dashes, spaces or slashes");
+                QVERIFY2(refusal.contains(rule), qPrintable(refusal));
+                QVERIFY2(TestSupport::accessibleDescription(numberBox).contains(rule),
+                         qPrintable(TestSupport::accessibleDescription(numberBox)));
+                const QString toolTip = TestSupport::accessibleDescription(numberBox);
                 typeNumber(product, QStringLiteral("12"));
                 QTRY_COMPARE(message(product), refusal);
                 QVERIFY(numberBox->hasFocus());
                 QCOMPARE(numberBox->text(), QStringLiteral("12"));
+                // Heard from the box that keeps the focus, not only seen
+                // beside it (the change is announced as it is made).
+                QCOMPARE(TestSupport::accessibleDescription(numberBox), refusal);
                 QTest::mouseClick(product.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
                 QApplication::processEvents();
                 QVERIFY(product.isVisible());
                 QVERIFY(numberBox->hasFocus());
                 QVERIFY(ui.boxes().isEmpty());
+                QCOMPARE(TestSupport::accessibleDescription(numberBox), refusal);
 
                 typeNumber(product, QStringLiteral("12345 67"));
                 QTRY_VERIFY(box(product, "txtProductName")->hasFocus());
                 QCOMPARE(numberBox->text(), QStringLiteral("12345-67"));
                 QVERIFY(message(product).isEmpty());
+                // Accepted, the box is described by its tool tip again.
+                QCOMPARE(TestSupport::accessibleDescription(numberBox), toolTip);
                 QTest::keyClick(box(product, "txtProductName"), Qt::Key_Return);
                 QVERIFY(!product.isVisible());
             });

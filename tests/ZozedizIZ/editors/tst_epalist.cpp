@@ -265,6 +265,11 @@ private Q_SLOTS:
         QCOMPARE(list().SkippedLines(), 3);
         const QString notice = list().TakeReadNotice();
         QVERIFY2(notice.startsWith(QStringLiteral("3 lines of the product list file")), qPrintable(notice));
+        // The third field of "100 2" is lost at the save: told too.
+        QCOMPARE(list().ExtraFieldLines(), 1);
+        QVERIFY2(notice.contains(QStringLiteral("\r\n\r\n1 line of the product list file ") + listPath() +
+                                 QStringLiteral(" held more than an EPA Registration Number and a product name")),
+                 qPrintable(notice));
         QVERIFY(list().TakeReadNotice().isEmpty()); // told once
 
         QVERIFY(list().Save());

@@ -471,6 +471,8 @@ private slots:
         ui.expectColor(0x0000FF);
         c.command(QStringLiteral("mnuToolsBackcolor"));
         QCOMPARE(Vezedad::Globals::Configuration().BackColor(), 0x0000FF);
+        // On disk at once, not only when the program ends.
+        QCOMPARE(TestSupport::storedSetting(QStringLiteral("BackColor")), QString::number(0x0000FF));
         for (const char* name : {"fraCanvas", "fraFormSelect", "ucIdentityUI", "fraBusiness"})
             QCOMPARE(c.child(name)->palette().color(QPalette::Window), QColor(Qt::red));
         QCOMPARE(c.child("rtfFormUse")->palette().color(QPalette::Base), QColor(Qt::red));
@@ -535,12 +537,18 @@ private slots:
         const TestSupport::ArialFont font(twins);
         Center c;
         QVERIFY(c.show());
-        QCOMPARE(QFontInfo(c.window.font()).family(), font.family());
+        QCOMPARE(TestSupport::hasArialMetrics(c.window.font()), twins);
         auto* area = c.child<QScrollArea>("scrCanvas");
         QVERIFY(!c.child("ScrollVert")->isVisible());
         QVERIFY(!c.child("ScrollHoriz")->isVisible());
         const QSize canvas = area->widget()->minimumSize();
         QCOMPARE(area->viewport()->size(), QSize(canvas.width(), canvas.height() + ZozedizIZ::Twips::toPixelsY(15)));
+        // In Arial's widths the whole window fits a 1024 x 768 screen; the
+        // wider stand-in's layout needs more.
+        const QSize frame = c.window.frameGeometry().size();
+        if (twins)
+            QVERIFY2(frame.width() <= 1024 && frame.height() <= 768,
+                     qPrintable(QStringLiteral("%1x%2").arg(frame.width()).arg(frame.height())));
     }
 
     // At the window's first size the instructions show whole when asked
@@ -636,8 +644,11 @@ private slots:
         QVERIFY(c.item("mnuToolsPrompts")->isChecked());
         c.command(QStringLiteral("mnuToolsPrompts"));
         QVERIFY(!Vezedad::Globals::Configuration().ShowPrompt());
+        // On disk at once, not only when the program ends.
+        QCOMPARE(TestSupport::storedSetting(QStringLiteral("ShowPrompt")), QStringLiteral("False"));
         c.command(QStringLiteral("mnuToolsPrompts"));
         QVERIFY(Vezedad::Globals::Configuration().ShowPrompt());
+        QCOMPARE(TestSupport::storedSetting(QStringLiteral("ShowPrompt")), QStringLiteral("True"));
     }
 
     // Blank Form, Existing Form and the command under them (Validate File,
@@ -660,6 +671,17 @@ private slots:
         QVERIFY2(gap > 0, qPrintable(QString::number(gap)));
         QCOMPARE(under.top() - existing.bottom() - 1, gap);
         QCOMPARE(under.left(), existing.left());
+    }
+
+    // A screen reader names every place the focus can land: the form-use
+    // text, also its inner area, where a click lands.
+    void formUseTextIsNamedInside() {
+        Center c;
+        QVERIFY(c.show());
+        auto* text = c.child<QTextBrowser>("rtfFormUse");
+        QCOMPARE(TestSupport::accessibleName(text), QStringLiteral("Reports to Include"));
+        QCOMPARE(TestSupport::accessibleName(text->viewport()), QStringLiteral("Reports to Include"));
+        TestSupport::walkWindow(c.window);
     }
 
     // The window opens at its canvas's layout, no larger (the designed

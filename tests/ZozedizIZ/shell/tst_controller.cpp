@@ -482,6 +482,8 @@ private slots:
         QVERIFY(ui.dialogs().at(0).file.allowNewFolder);
         QCOMPARE(report().ReportRootPath(), newRoot);
         QCOMPARE(child<QLabel>("lblReportPath")->text(), QDir(newRoot).filePath(QStringLiteral("ZOV2024")));
+        // On disk at once: a run that ends without its exit keeps the folder.
+        QCOMPARE(TestSupport::storedSetting(QStringLiteral("ReportRoot")), newRoot);
 
         ui.expectDialogCancel();
         trigger("mnuToolsRoot");
@@ -492,6 +494,7 @@ private slots:
         ui.expectBox();
         trigger("mnuToolsRoot");
         QCOMPARE(report().ReportRootPath(), newRoot);
+        QCOMPARE(TestSupport::storedSetting(QStringLiteral("ReportRoot")), newRoot);
         const QStringList lines = ui.boxes().at(0).prompt.split(QLatin1Char('\n'));
         QCOMPARE(lines.value(1), QStringLiteral("In ZozedizIZ::Controller.mobjForm_ChangeReportRoot"));
         QVERIFY(lines.value(2).startsWith(QStringLiteral("-->")));

@@ -166,6 +166,10 @@ private slots:
             });
         Globals::CheckVersion(option, 6, 1, 3);
         QCOMPARE(optionSetting(option), option == Vezedad::kvoUnknown ? QStringLiteral("(none)") : announcedAfter);
+        // An announced version is on disk at once, before the program ends.
+        if (notice && option != Vezedad::kvoUnknown)
+            QCOMPARE(TestSupport::storedSetting(Vezedad::Globals::GetOptionName(option) + QStringLiteral("Version")),
+                     announcedAfter);
         QCOMPARE(service.requests(TestSupport::Route::Version).size(), 1);
         QCOMPARE(service.requests(TestSupport::Route::Version)
                      .at(0)

@@ -26,6 +26,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -168,8 +170,56 @@ inline QStringList notShownWhole(Dazozuvi::ReportForm& form) {
     return cut;
 }
 
+// What of a form's header and grid scrolling sideways cannot show whole
+// (a column wider than the grid's view counts as shown from its left edge),
+// and the scroll bar that is missing where something is cut. The scrolling
+// is undone.
+inline QStringList notReachedBySideScroll(Dazozuvi::ReportForm& form) {
+    QStringList out;
+    auto* header = child<QScrollArea>(form, QStringLiteral("fraHeader"));
+    QWidget* canvas = child<QWidget>(form, QStringLiteral("fraCanvas"));
+    QScrollBar* headerBar = header->horizontalScrollBar();
+    const int headerAt = headerBar->value();
+    const QRect shown = header->viewport()->rect();
+    bool headerCut = false;
+    for (QWidget* w : canvas->findChildren<QWidget*>()) {
+        bool part = false; // of a list in the header
+        for (QWidget* p = w->parentWidget(); p != canvas; p = p->parentWidget())
+            part = part || qobject_cast<QAbstractScrollArea*>(p);
+        if (part || !w->isVisible()) continue;
+        const auto whole = [&] { return shown.contains(QRect(w->mapTo(header->viewport(), QPoint(0, 0)), w->size())); };
+        if (whole()) continue;
+        headerCut = true;
+        header->ensureWidgetVisible(w, 0, 0);
+        if (!whole()) out << w->objectName();
+    }
+    headerBar->setValue(headerAt);
+    if (headerCut && !headerBar->isVisible()) out << QStringLiteral("the header's scroll bar");
+
+    QTableView& grid = form.Grid();
+    QScrollBar* gridBar = grid.horizontalScrollBar();
+    const int gridAt = gridBar->value();
+    bool gridCut = false;
+    for (int c = 0; c < grid.model()->columnCount(); ++c) {
+        if (grid.isColumnHidden(c)) continue;
+        const auto whole = [&] {
+            const int left = grid.columnViewportPosition(c);
+            const int view = grid.viewport()->width();
+            return left >= 0 && (left + grid.columnWidth(c) <= view || (left == 0 && grid.columnWidth(c) > view));
+        };
+        if (whole()) continue;
+        gridCut = true;
+        grid.scrollTo(grid.model()->index(0, c));
+        if (!whole()) out << grid.model()->headerData(c, Qt::Horizontal).toString();
+    }
+    gridBar->setValue(gridAt);
+    if (gridCut && !gridBar->isVisible()) out << QStringLiteral("the grid's scroll bar");
+    return out;
+}
+
 // A form opens as wide as its header and its grid's columns need, unless the
-// screen it opens on stops it: then it spans the screen's free width. The
+// screen it opens on stops it: then it spans the screen's free width, and
+// what does not fit is reached by scrolling sideways, every column. The
 // report's activity is turned on first, so that its grid shows.
 inline void opensAsWideAsItNeeds(Dazozuvi::ReportForm& form) {
     form.setHasActivity(true);
@@ -183,6 +233,12 @@ inline void opensAsWideAsItNeeds(Dazozuvi::ReportForm& form) {
                                                       .arg(form.frameGeometry().width())
                                                       .arg(area.width())
                                                       .arg(cut.join(QStringLiteral(", ")))));
+    const QStringList unreached = notReachedBySideScroll(form);
+    QVERIFY2(unreached.isEmpty(), qPrintable(QStringLiteral("%1 wide on a screen of %2, scrolling does not show: %3")
+                                                 .arg(form.frameGeometry().width())
+                                                 .arg(area.width())
+                                                 .arg(unreached.join(QStringLiteral(", ")))));
+    QVERIFY2(stopped || !form.Grid().horizontalScrollBar()->isVisible(), "a scroll bar where the screen had room");
 }
 
 // The grid's rows 1 .. its last data row, cells joined by "|".
