@@ -994,12 +994,14 @@ bool ReportForm::WriteToFile(const QString& path) {
         if (IsFileRead(path)) known = m_stamp;
         const std::optional<Vezedad::ReportFile::FileStamp> stamp = Vezedad::ReportFile::replaceChecked(
             path, known,
-            [&](const std::function<bool()>& check) -> std::optional<Vezedad::ReportFile::FileStamp> {
+            [&](const std::function<bool()>& check, bool breakLinks) -> std::optional<Vezedad::ReportFile::FileStamp> {
                 // The records go to the file as they are made; it takes the
                 // old file's place only once it is whole, so a failure, a
                 // refused value or a full disk leaves the file on disk as it
                 // was.
-                file = std::make_unique<Vezedad::ReportFile::RecordWriter>(path, QStringLiteral("FileSystemObject"));
+                file = std::make_unique<Vezedad::ReportFile::RecordWriter>(
+                    path, QStringLiteral("FileSystemObject"), Vezedad::ReportFile::RecordWriter::Bars::AfterEveryField,
+                    breakLinks);
                 WriteRecords(*file);
                 // Rows that a form leaves out can leave nothing at all: an
                 // empty file would only replace a report with nothing.
@@ -1010,7 +1012,11 @@ bool ReportForm::WriteToFile(const QString& path) {
                 }
                 return file->commit(check);
             },
-            [&] { return ChangedReplaceConfirmed(path); });
+            [&] { return ChangedReplaceConfirmed(path); },
+            [&](const QString& others) {
+                return Vezedad::ReportFile::otherNamesReplaceAsked(path, others, ZozedizIZ::Globals::StdErrHeader(),
+                                                                   this);
+            });
         if (empty) return nothingToSave();
         if (stamp) {
             RememberFile(path, *stamp);

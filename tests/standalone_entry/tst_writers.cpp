@@ -56,36 +56,6 @@ enum class Condition {
 // or a save refused with the file unchanged.
 enum class Outcome { Kept, Told, Refused };
 
-// Rows that fail on this branch until the new file writer (its temporary
-// files, its lock's mode and name, hard links) is merged.
-const char* const kNeedsNewWriter[] = {
-    "report form, six letters",
-    "Form 26A read in full, six letters",
-    "Form 26A read in part, six letters",
-    "identity, six letters",
-    "product list, six letters",
-    "settings, six letters",
-    "exception report, six letters",
-    "report form, dead lock of another user",
-    "Form 26A read in full, dead lock of another user",
-    "Form 26A read in part, dead lock of another user",
-    "identity, dead lock of another user",
-    "product list, dead lock of another user",
-    "settings, dead lock of another user",
-    "exception report, dead lock of another user",
-    "report form, hard link",
-    "Form 26A read in full, hard link",
-    "Form 26A read in part, hard link",
-    "identity, hard link",
-    "product list, hard link",
-    "settings, hard link",
-    "exception report, hard link",
-    "report form, longest name",
-    "Form 26A read in full, longest name",
-    "Form 26A read in part, longest name",
-    "exception report, longest name",
-};
-
 const QByteArray kSales = "0|R12345|100-200|ROUNDUP|1.5|OZ|10|X||\r\n0|R12345|100-200|ROUNDUP|1.5|OZ|11|X||\r\n";
 const QByteArray kIdentityLine = "A/CO SUPPLY|||R12345|609-555-1234|N|||||RSC|A|E|ENDOFIDENTITY|\r\n";
 
@@ -130,6 +100,9 @@ Outcome expected(Writer writer, Condition condition) {
         // settings stay. An exception report is an output, written whole
         // for the run the user made.
         return writer == Writer::Settings || writer == Writer::ExceptionReport ? Outcome::Kept : Outcome::Told;
+    case Condition::HardLink:
+        // The old text would stay under the other name: asked first (No
+        // answered here), or refused naming it where nobody can be asked.
     case Condition::ReadOnlyFolder:
     case Condition::FullDisk: return Outcome::Refused;
     default: return Outcome::Kept;
@@ -391,6 +364,43 @@ class tst_writers : public QObject {
     }
 
 private Q_SLOTS:
+    // After a Yes to the question that names the second name, the file is
+    // saved under its own name only, and the other name keeps the old text.
+    void aYesToASecondNameSavesUnderThisName() {
+        if (!SmallDisk::folder().isEmpty()) QSKIP("one run is enough");
+        place();
+        const Made made = make(Writer::Report, QString());
+        const QString link = made.path + QStringLiteral(".second");
+        QCOMPARE(::link(QFile::encodeName(made.path).constData(), QFile::encodeName(link).constData()), 0);
+        UiScript ui;
+        QStringList asked;
+        Vezedad::Ui::setMessageBoxHandler([&](const Vezedad::Ui::MessageBoxCall& call) {
+            asked << call.prompt;
+            if (call.prompt.contains(QStringLiteral("(a hard link)"))) {
+                // No stays the default: Enter alone never splits the file.
+                if ((call.buttons & Vezedad::Ui::vbDefaultButton2) == 0) asked << QStringLiteral("Yes the default");
+                return qint32(Vezedad::Ui::vbYes);
+            }
+            const qint32 buttons = call.buttons & 0xF;
+            return buttons == Vezedad::Ui::vbYesNo || buttons == Vezedad::Ui::vbYesNoCancel ? qint32(Vezedad::Ui::vbNo)
+                                                                                            : qint32(Vezedad::Ui::vbOK);
+        });
+        bool saved = false;
+        showForm<Dazozuvi::Form25>(ui, made.path, [&](Dazozuvi::Form25& form) {
+            form.Grid().setText(2, 1, QStringLiteral("77"));
+            form.GridController()->setIsDirty(true);
+            trigger(form, QStringLiteral("mnuFileSave"));
+            saved = !form.IsDirty();
+        });
+        TestSupport::UiScript::installRefusingHandlers();
+        const QString question = asked.filter(QStringLiteral("(a hard link)")).value(0);
+        QVERIFY2(question.contains(link), qPrintable(asked.join(QStringLiteral(" / "))));
+        QVERIFY(!asked.contains(QStringLiteral("Yes the default")));
+        QVERIFY(saved);
+        QVERIFY(TestSupport::readFile(made.path).contains(made.marker));
+        QCOMPARE(TestSupport::readFile(link), kSales);
+    }
+
     void initTestCase() {
         m_config = qgetenv("XDG_CONFIG_HOME");
         // A lock that stays taken fails the save at once, not after the wait.
@@ -520,11 +530,7 @@ private Q_SLOTS:
         switch (expected(writer, condition)) {
         case Outcome::Kept:
             if (!seen.saved || !after.contains(made.marker)) wrong << QStringLiteral("not saved");
-            if (condition == Condition::HardLink) {
-                // The link kept, or the user told which name holds the old text.
-                if (TestSupport::readFile(link) != after && !told.contains(QFileInfo(link).fileName()))
-                    wrong << QStringLiteral("the second name silently keeps the old text");
-            } else if (!told.isEmpty()) {
+            if (!told.isEmpty()) {
                 wrong << QStringLiteral("told: ") + told;
             }
             if (condition == Condition::SixLetters &&
@@ -543,6 +549,11 @@ private Q_SLOTS:
             if (after != before) wrong << QStringLiteral("the file changed");
             // A settings save that fails is tried again later, unseen.
             if (writer != Writer::Settings && !named) wrong << QStringLiteral("nobody named the file: ") + told;
+            if (condition == Condition::HardLink && writer != Writer::Settings &&
+                !told.contains(QFileInfo(link).fileName()))
+                wrong << QStringLiteral("nobody named the second name, which keeps the old text: ") + told;
+            if (condition == Condition::HardLink && TestSupport::readFile(link) != after)
+                wrong << QStringLiteral("the link is broken");
             break;
         }
         // Nothing half written is left beside the file.
@@ -552,7 +563,6 @@ private Q_SLOTS:
             if (folder + QLatin1Char('/') + leftover != sixLetters) wrong << QStringLiteral("left: ") + leftover;
         if (QFileInfo::exists(Vezedad::FileWriter::Lock(made.path).lockPath()) && condition != Condition::DeadLock)
             wrong << QStringLiteral("its lock is left");
-        for (const char* row : kNeedsNewWriter) QEXPECT_FAIL(row, "needs the new writer", Continue);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     }
 };

@@ -3,6 +3,7 @@
 #include "Vezedad/foundation/ErrorInfo.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStorageInfo>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -19,6 +21,8 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -246,6 +250,44 @@ QString thisHost() { return QSysInfo::machineHostName(); }
 
 bool processAlive(qint64 pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
 
+// Whether a process of this machine holds a lock on the file (the system's
+// list of locks); none when the list cannot be read. Used for a lock file
+// that its owner made unreadable to others: who holds it cannot be read
+// from it, but whether anybody does can.
+std::optional<bool> heldOnThisMachine(const struct stat& file) {
+    QFile list(QStringLiteral("/proc/locks"));
+    if (!list.open(QIODevice::ReadOnly)) return std::nullopt;
+    char id[64];
+    std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(file.st_dev), minor(file.st_dev),
+                  static_cast<unsigned long long>(file.st_ino));
+    const QByteArray wanted(id);
+    for (const QByteArray& line : list.readAll().split('\n'))
+        for (const QByteArray& field : line.simplified().split(' '))
+            if (field == wanted) return true;
+    return false;
+}
+
+// A network file system's locks may be held on another machine, where this
+// machine's list does not show them.
+bool onNetworkFileSystem(const QByteArray& path) {
+    struct statfs fs {};
+    if (::statfs(path.constData(), &fs) != 0) return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:     // NFS
+    case 0x517BUL:     // SMB
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+    case 0x65735546UL: // FUSE
+    case 0x00C36400UL: // Ceph
+    case 0x01021997UL: // 9P
+    case 0x5346414FUL: // AFS
+    case 0x47504653UL: // GPFS
+    case 0x0BD00BD0UL: // Lustre
+        return true;
+    default: return false;
+    }
+}
+
 // Closes a file descriptor at the end of a scope unless kept.
 struct Closer {
     int fd;
@@ -413,6 +455,7 @@ FileWriter::Lock::Try FileWriter::Lock::tryTakeOver(const QByteArray& lock) {
     if (fd < 0) {
         if (errno == ENOENT) return Try::Again;
         m_error = errno;
+        if (m_error == EACCES || m_error == EPERM) return takeOverUnreadable(lock);
         return Try::Refused;
     }
     Closer closer{fd};
@@ -453,6 +496,32 @@ FileWriter::Lock::Try FileWriter::Lock::tryTakeOver(const QByteArray& lock) {
                 QStringLiteral(", and cannot be taken over (") + systemText(m_error) + QLatin1Char(')');
         return Try::Refused;
     }
+    return Try::Again;
+}
+
+// A lock file that this user cannot even read (left by a copy that ran
+// under a private umask): its holder is known to be gone when nobody on this
+// machine holds the system's lock on it and the file system is this
+// machine's own, or, on a share, when it is older than a live holder lets
+// its lock grow. Only then is it removed, where the folder allows.
+FileWriter::Lock::Try FileWriter::Lock::takeOverUnreadable(const QByteArray& lock) {
+    struct stat st {};
+    if (::lstat(lock.constData(), &st) != 0) return errno == ENOENT ? Try::Again : Try::Refused;
+    if (!S_ISREG(st.st_mode)) return Try::Refused;
+    const std::optional<bool> held = heldOnThisMachine(st);
+    if (held && *held) return Try::Busy;
+    const bool old = qint64(std::time(nullptr) - st.st_mtime) * 1000 > kStaleAfter;
+    const bool gone = old || (held.has_value() && !onNetworkFileSystem(lock));
+    if (!gone) return Try::Busy;
+    if (::unlink(lock.constData()) != 0) {
+        m_error = errno;
+        m_why = lockPath() +
+                QStringLiteral(" was left by a copy of this program that stopped, and cannot be taken "
+                               "over (") +
+                systemText(m_error) + QLatin1Char(')');
+        return Try::Refused;
+    }
+    m_error = 0;
     return Try::Again;
 }
 
@@ -576,9 +645,8 @@ void FileWriter::open(Lock& lock, Links links) {
     m_buffer.reserve(kBlock);
 }
 
-void FileWriter::refuseOtherNames(const struct stat& target) {
-    const QStringList others = otherNames(m_target);
-    const qint64 elsewhere = qint64(target.st_nlink) - 1 - others.size();
+namespace {
+QString namesText(const QStringList& others, qint64 elsewhere) {
     QString names;
     if (!others.isEmpty())
         names = (others.size() == 1 ? QStringLiteral("the name ") : QStringLiteral("the names ")) +
@@ -587,6 +655,23 @@ void FileWriter::refuseOtherNames(const struct stat& target) {
         names += (names.isEmpty() ? QString() : QStringLiteral(" and ")) +
                  (elsewhere == 1 ? QStringLiteral("1 name") : QStringLiteral("%1 names").arg(elsewhere)) +
                  QStringLiteral(" in other folders");
+    return names;
+}
+} // namespace
+
+QString FileWriter::otherNamesText(const QString& path) {
+    struct stat file {};
+    if (::stat(QFile::encodeName(replacedFile(path)).constData(), &file) != 0 || !S_ISREG(file.st_mode) ||
+        file.st_nlink < 2)
+        return QString();
+    const QStringList others = otherNames(path);
+    return namesText(others, qint64(file.st_nlink) - 1 - others.size());
+}
+
+void FileWriter::refuseOtherNames(const struct stat& target) {
+    const QStringList others = otherNames(m_target);
+    const qint64 elsewhere = qint64(target.st_nlink) - 1 - others.size();
+    const QString names = namesText(others, elsewhere);
     const QString theOthers =
         others.size() + elsewhere == 1 ? QStringLiteral("the other name") : QStringLiteral("the other names");
     discard();

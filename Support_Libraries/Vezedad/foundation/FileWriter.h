@@ -98,6 +98,7 @@ public:
         enum class Try { Taken, Busy, Again, NoRoom, Refused };
         Try tryCreate(const QByteArray& lock);
         Try tryTakeOver(const QByteArray& lock);
+        Try takeOverUnreadable(const QByteArray& lock);
         bool writeHolder();
 
         QString m_path;
@@ -158,6 +159,9 @@ public:
     // as paths; empty when it has none there. Names in other folders are
     // not looked for.
     static QStringList otherNames(const QString& path);
+    // The other names of the file, said for the user ("the name /a/B.txt
+    // and 1 name in other folders"); empty when it has none.
+    static QString otherNamesText(const QString& path);
 
     // Whether a file's name (without its folder) is one of the writer's
     // new copies, which no reader of a folder needs to see.

@@ -283,8 +283,9 @@ void Identity::Save(QString& strPath, QString& strFile) {
         const auto known = m_known.constFind(absolute);
         const std::optional<ReportFile::FileStamp> stamp = ReportFile::replaceChecked(
             path, known == m_known.cend() ? std::nullopt : std::optional<ReportFile::FileStamp>(*known),
-            [&](const std::function<bool()>& check) -> std::optional<ReportFile::FileStamp> {
-                FileWriter file(path, QStringLiteral("FileSystemObject"));
+            [&](const std::function<bool()>& check, bool breakLinks) -> std::optional<ReportFile::FileStamp> {
+                FileWriter file(path, QStringLiteral("FileSystemObject"),
+                                breakLinks ? FileWriter::Links::Break : FileWriter::Links::Refuse);
                 file.writeBytes(bytes);
                 if (!file.commit(check)) return std::nullopt;
                 ReportFile::Digest digest;
@@ -303,6 +304,9 @@ void Identity::Save(QString& strPath, QString& strFile) {
                                                      "is then not saved in it."),
                                   Ui::vbYesNo | Ui::vbExclamation | Ui::vbDefaultButton2,
                                   QStringLiteral("Identity Information")) == Ui::vbYes;
+            },
+            [&](const QString& others) {
+                return ReportFile::otherNamesReplaceAsked(path, others, QStringLiteral("Identity Information"));
             });
         if (!stamp) return;
         m_known.insert(absolute, *stamp);

@@ -5,6 +5,7 @@
 #include "Vezedad/foundation/FileWriter.h"
 #include "Vezedad/foundation/Globals.h"
 #include "Vezedad/foundation/LargeMemory.h"
+#include "Vezedad/ui/Ui.h"
 
 #include <QFileInfo>
 #include <bit>
@@ -496,25 +497,45 @@ FileStamp FileStamp::of(const QString& path) {
 }
 
 std::optional<FileStamp> replaceChecked(const QString& path, const std::optional<FileStamp>& known,
-                                        const CheckedWrite& write, const std::function<bool()>& confirm) {
-    if (!known) return write({});
+                                        const CheckedWrite& write, const std::function<bool()>& confirm,
+                                        const std::function<bool(const QString&)>& confirmLinks) {
+    // Asked before anything is written or locked: a question never holds
+    // the lock. A name made after it still meets the writer's refusal.
+    bool breakLinks = false;
+    if (confirmLinks) {
+        const QString others = FileWriter::otherNamesText(path);
+        if (!others.isEmpty()) {
+            if (!confirmLinks(others)) return std::nullopt;
+            breakLinks = true;
+        }
+    }
+    if (!known) return write({}, breakLinks);
     FileStamp expected = *known;
     for (;;) {
         FileStamp found;
         bool changed = false;
-        const std::optional<FileStamp> stamp = write([&] {
-            const QFileInfo info(path);
-            if (!info.exists() && !info.isSymLink()) return true;
-            found = FileStamp::of(path);
-            changed = !(found == expected);
-            return !changed;
-        });
+        const std::optional<FileStamp> stamp = write(
+            [&] {
+                const QFileInfo info(path);
+                if (!info.exists() && !info.isSymLink()) return true;
+                found = FileStamp::of(path);
+                changed = !(found == expected);
+                return !changed;
+            },
+            breakLinks);
         if (stamp || !changed) return stamp;
         // The other copy's save is the rare case: the new copy is simply
         // written again after a yes, rather than kept under no lock.
         if (!confirm()) return std::nullopt;
         expected = found;
     }
+}
+
+bool otherNamesReplaceAsked(const QString& path, const QString& otherNames, const QString& title, QWidget* parent) {
+    return Ui::MsgBox(QStringLiteral("The file ") + path + QStringLiteral(" also has ") + otherNames +
+                          QStringLiteral(" (a hard link). A save gives ") + path +
+                          QStringLiteral(" the new text; the other name keeps the old text.\r\nSave it anyway?"),
+                      Ui::vbYesNo | Ui::vbExclamation | Ui::vbDefaultButton2, title, parent) == Ui::vbYes;
 }
 
 // ---- text and fields --------------------------------------------------------
@@ -622,8 +643,10 @@ QString refusal(QStringView text, const QString& subject) {
 
 // ---- writing ----------------------------------------------------------------
 
-RecordWriter::RecordWriter(const QString& path, const QString& source, Bars bars)
-    : m_path(path), m_source(source), m_bars(bars), m_file(std::make_unique<FileWriter>(path, source)) {}
+RecordWriter::RecordWriter(const QString& path, const QString& source, Bars bars, bool breakLinks)
+    : m_path(path), m_source(source), m_bars(bars),
+      m_file(std::make_unique<FileWriter>(path, source,
+                                          breakLinks ? FileWriter::Links::Break : FileWriter::Links::Refuse)) {}
 
 RecordWriter::~RecordWriter() = default;
 
@@ -664,7 +687,9 @@ void RecordWriter::endRecord() {
 
 std::optional<FileStamp> RecordWriter::commit(const std::function<bool()>& beforeReplacing) {
     if (!m_file->commit(beforeReplacing)) return std::nullopt;
-    return FileStamp::withDigest(m_path, m_digest.value());
+    // What was written, not what the disk holds once the lock is let go:
+    // another copy may already be replacing it.
+    return FileStamp{m_file->size(), m_digest.value()};
 }
 
 void RecordWriter::cancel() { m_file->cancel(); }

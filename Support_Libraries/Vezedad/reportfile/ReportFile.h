@@ -19,6 +19,8 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 namespace Vezedad {
 class FileWriter;
 }
@@ -271,9 +273,21 @@ struct VEZEDAD_EXPORT FileStamp {
 // nothing is written and the result is none. A file removed since holds
 // nothing that a save could lose: it is written without a question. Without
 // a known stamp (a file the caller never read) there is no check.
-using CheckedWrite = std::function<std::optional<FileStamp>(const std::function<bool()>& check)>;
-VEZEDAD_EXPORT std::optional<FileStamp> replaceChecked(const QString& path, const std::optional<FileStamp>& known,
-                                                       const CheckedWrite& write, const std::function<bool()>& confirm);
+//
+// A file with other names (hard links) keeps its old text under them once
+// it is replaced: before anything is written, confirmLinks is asked with
+// those names said for the user (FileWriter::otherNamesText), and write is
+// then handed breakLinks true. Without confirmLinks, or after a no, the
+// writer refuses such a file and names its other names.
+using CheckedWrite = std::function<std::optional<FileStamp>(const std::function<bool()>& check, bool breakLinks)>;
+VEZEDAD_EXPORT std::optional<FileStamp>
+replaceChecked(const QString& path, const std::optional<FileStamp>& known, const CheckedWrite& write,
+               const std::function<bool()>& confirm,
+               const std::function<bool(const QString& otherNames)>& confirmLinks = {});
+// The question confirmLinks asks, through the seam: Yes or No, No the
+// default, under the caller's title.
+VEZEDAD_EXPORT bool otherNamesReplaceAsked(const QString& path, const QString& otherNames, const QString& title,
+                                           QWidget* parent = nullptr);
 
 // ---- text and fields --------------------------------------------------------
 
@@ -322,7 +336,10 @@ public:
     // Report files end every field with "|"; the product list only
     // separates them.
     enum class Bars { AfterEveryField, BetweenFields };
-    RecordWriter(const QString& path, const QString& source, Bars bars = Bars::AfterEveryField);
+    // breakLinks: the user agreed that other names of the file keep its old
+    // text (see replaceChecked); otherwise such a file is refused.
+    RecordWriter(const QString& path, const QString& source, Bars bars = Bars::AfterEveryField,
+                 bool breakLinks = false);
     ~RecordWriter();
     RecordWriter(const RecordWriter&) = delete;
     RecordWriter& operator=(const RecordWriter&) = delete;

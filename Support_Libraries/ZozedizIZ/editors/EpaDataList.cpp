@@ -317,9 +317,10 @@ bool EpaDataList::Save() {
         checkWritable();
         stamp = Vezedad::ReportFile::replaceChecked(
             m_filePath, m_known,
-            [this](const std::function<bool()>& check) {
+            [this](const std::function<bool()>& check, bool breakLinks) {
                 Vezedad::ReportFile::RecordWriter file(m_filePath, QStringLiteral("FileSystemObject"),
-                                                       Vezedad::ReportFile::RecordWriter::Bars::BetweenFields);
+                                                       Vezedad::ReportFile::RecordWriter::Bars::BetweenFields,
+                                                       breakLinks);
                 for (const Entry& e : m_items) {
                     const QString& name = e.item->ProductName();
                     const QString why = Vezedad::ReportFile::refusal(name, QStringLiteral("The name of product ") +
@@ -345,6 +346,10 @@ bool EpaDataList::Save() {
                                               "file holds)."),
                            Vezedad::Ui::vbYesNo | Vezedad::Ui::vbExclamation | Vezedad::Ui::vbDefaultButton2,
                            QStringLiteral("EPA Product List")) == Vezedad::Ui::vbYes;
+            },
+            [this](const QString& others) {
+                return Vezedad::ReportFile::otherNamesReplaceAsked(m_filePath, others,
+                                                                   QStringLiteral("EPA Product List"));
             });
     } catch (...) {
         Vezedad::ErrorInfo error = Vezedad::ErrorInfo::fromCurrentException();
