@@ -73,6 +73,7 @@ ApplicatorFields cut(View line, qsizetype separatorSize, bool closed, bool fiveC
             fields.indicator = field;
         } else {
             fields.texts[size_t(fields.given++)] = field;
+            if (!field.isEmpty() && (field.front() == u' ' || field.back() == u' ')) fields.blanks = true;
         }
         if (at < 0) return fields;
         from = at + separatorSize;

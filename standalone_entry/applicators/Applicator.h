@@ -24,6 +24,10 @@ struct ApplicatorFields {
     QAnyStringView indicator;
     // The line holds text in fields beyond the layout, which nothing keeps.
     bool beyond = false;
+    // One of the layout's fields has blanks at either end, which a save of
+    // the list drops (the reader also sets it for blanks it drops before the
+    // record).
+    bool blanks = false;
     // Cut without the indicator column, the line starts with an indicator
     // as a record of five columns does: its fields are read one column off.
     bool indicatorFirst = false;

@@ -272,8 +272,11 @@ bool ApplicatorList::readEachLine(const QString& strFileName,
             if (asBytes) {
                 const QLatin1StringView whole(raw.bytes.data(), raw.bytes.size());
                 const QLatin1StringView record = Applicator::RecordOf(whole);
-                take(record.isEmpty(), Applicator::CutLine(Applicator::FieldsOf(whole, indicator), bar, indicator),
-                     raw.number);
+                const QLatin1StringView cut = Applicator::FieldsOf(whole, indicator);
+                ApplicatorFields fields = Applicator::CutLine(cut, bar, indicator);
+                // What stands before the fields of an ASCII line is blanks.
+                if (cut.size() != whole.size()) fields.blanks = true;
+                take(record.isEmpty(), fields, raw.number);
                 return;
             }
             const QStringView record = Applicator::RecordOf(line);
@@ -311,8 +314,13 @@ bool ApplicatorList::readEachLine(const QString& strFileName,
                 if (separator.size() == 1 && separator.front().unicode() < 0x80)
                     bar = char(separator.front().unicode());
             }
-            take(record.isEmpty(), Applicator::CutLine(Applicator::FieldsOf(line, indicator), separator, indicator),
-                 raw.number);
+            const QStringView cut = Applicator::FieldsOf(line, indicator);
+            ApplicatorFields fields = Applicator::CutLine(cut, separator, indicator);
+            // Blanks before the fields (before an indicator, or before a mark)
+            // are dropped here; a save writes the line without them.
+            if (cut.size() != line.size() && QStringView(line).first(line.size() - cut.size()).contains(u' '))
+                fields.blanks = true;
+            take(record.isEmpty(), fields, raw.number);
         });
         if (result == StepResult::Aborted) break;
         if (result == StepResult::Skipped) skipped = true;

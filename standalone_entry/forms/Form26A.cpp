@@ -224,6 +224,9 @@ bool Form26A::LoadData(const QString& path) {
             QString firstBusReg;
             int row = 0;
             CountedLines beyond;
+            // Records that a save writes without blanks they hold around a
+            // field or before the record.
+            CountedLines blanks;
             // Records that start with an indicator in a list read in the
             // four columns of its first record: each is one column off.
             CountedLines offByOne;
@@ -264,6 +267,7 @@ bool Form26A::LoadData(const QString& path) {
                             offByOne.add(line);
                         else if (fields.beyond)
                             beyond.add(line);
+                        if (fields.blanks) blanks.add(line);
                     },
                     &encoding);
                 grid.setRowCount(row + 1);
@@ -284,7 +288,8 @@ bool Form26A::LoadData(const QString& path) {
             ValidateForm();
             GridController()->setIsDirty(false);
             TellAboutLoad(path, {encodingNotice(encoding), offByOneNotice(offByOne, firstRecord),
-                                 beyondNotice(beyond, Vezedad::Globals::GetFormName(Params().formType, true))});
+                                 beyondNotice(beyond, Vezedad::Globals::GetFormName(Params().formType, true)),
+                                 blanksNotice(blanks)});
             loaded = true;
         },
         this);

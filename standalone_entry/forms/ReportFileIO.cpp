@@ -149,25 +149,31 @@ public:
         outcome.otherIds.resize(ids.size());
     }
     bool on() const { return m_on; }
-    // The ids of a record as they stand in its bytes, or in its text.
-    void check(QByteArrayView ids, LoadOutcome& outcome) {
-        if (m_ascii && ids == QByteArrayView(m_bytes)) return;
+    // The ids of a record as they stand in its bytes, or in its text; true
+    // when one of them is the header's but for blanks at its ends, which a
+    // save, writing the header's, drops.
+    bool check(QByteArrayView ids, LoadOutcome& outcome) {
+        if (m_ascii && ids == QByteArrayView(m_bytes)) return false;
         QString text;
         Vezedad::ReportFile::decode(ids, text);
-        differ(text, outcome);
+        return differ(text, outcome);
     }
-    void check(QStringView ids, LoadOutcome& outcome) {
-        if (ids != m_text) differ(ids, outcome);
-    }
+    bool check(QStringView ids, LoadOutcome& outcome) { return ids != m_text && differ(ids, outcome); }
 
 private:
-    void differ(QStringView ids, LoadOutcome& outcome) {
+    bool differ(QStringView ids, LoadOutcome& outcome) {
+        bool blanks = false;
         qsizetype from = 0;
         for (qsizetype i = 0; i < m_ids.size(); ++i) {
             const qsizetype at = ids.indexOf(m_delimiter, from);
-            const QStringView id = Vezedad::trimBlanks(ids.mid(from, (at < 0 ? ids.size() : at) - from));
+            const QStringView given = ids.mid(from, (at < 0 ? ids.size() : at) - from);
+            const QStringView id = Vezedad::trimBlanks(given);
             from = at < 0 ? ids.size() : at + m_delimiter.size();
-            if (id.isEmpty() || id.compare(Vezedad::trimBlanks(m_ids[i]), Qt::CaseInsensitive) == 0) continue;
+            if (id.isEmpty()) continue;
+            if (id.compare(Vezedad::trimBlanks(m_ids[i]), Qt::CaseInsensitive) == 0) {
+                if (id.size() != given.size() && given.compare(m_ids[i], Qt::CaseInsensitive) != 0) blanks = true;
+                continue;
+            }
             LoadOutcome::OtherIds& other = outcome.otherIds[i];
             ++other.records;
             const QString shown = id.toString();
@@ -177,6 +183,7 @@ private:
             else
                 other.more = true;
         }
+        return blanks;
     }
 
     QStringList m_ids;
@@ -250,6 +257,14 @@ QString encodingNotice(ReportFile::Encoding encoding) {
                           "named before anything is saved.");
 }
 
+QString blanksNotice(const CountedLines& blanks) {
+    if (blanks.count == 0) return QString();
+    return (blanks.count == 1 ? QStringLiteral("1 record holds")
+                              : QString::number(blanks.count) + QStringLiteral(" records hold")) +
+           QStringLiteral(" blanks before or after a field (") + blanks.named() +
+           QStringLiteral("): saving this report will write those fields without the blanks.");
+}
+
 QString beyondNotice(const CountedLines& beyond, const QString& formName) {
     if (beyond.count == 0) return QString();
     return (beyond.count == 1 ? QStringLiteral("1 record holds")
@@ -308,12 +323,13 @@ LoadOutcome ReportLoader::load(const QString& path, CZelFarpoint& controller, co
             }
             // The ids stand between the indicator and the data, compared
             // where they stand.
+            bool blanks = false;
             if (ids.on()) {
                 if (fromBytes)
-                    ids.check(bytes.sliced(2, start - 3), outcome);
+                    blanks = ids.check(bytes.sliced(2, start - 3), outcome);
                 else
-                    ids.check(QStringView(line).sliced(1 + delimiter.size(), start - 1 - 2 * delimiter.size()),
-                              outcome);
+                    blanks = ids.check(QStringView(line).sliced(1 + delimiter.size(), start - 1 - 2 * delimiter.size()),
+                                       outcome);
             }
             int given = 0;
             bool beyond = false;
@@ -321,21 +337,23 @@ LoadOutcome ReportLoader::load(const QString& path, CZelFarpoint& controller, co
                 const QByteArrayView rest = bytes.sliced(start);
                 fields.resize(rest.size());
                 std::memcpy(fields.data(), rest.data(), size_t(rest.size()));
-                given = controller.LoadFieldsAscii(fields.data(), fields.size(), char(bar), outcome.rows);
+                given = controller.LoadFieldsAscii(fields.data(), fields.size(), char(bar), outcome.rows, &blanks);
                 beyond = given > kept && kept >= 0 && textBeyond(QByteArrayView(fields), char(bar), kept);
             } else if (fromBytes) {
                 // The line's bytes become the caller's, to be upper-cased in
                 // place rather than copied once more.
                 QByteArray own =
                     bytes.data() == scratch.constData() ? std::exchange(scratch, QByteArray()) : reader.takeLine(raw);
-                given = controller.LoadFieldsAscii(own.data() + start, own.size() - start, char(bar), outcome.rows);
+                given = controller.LoadFieldsAscii(own.data() + start, own.size() - start, char(bar), outcome.rows,
+                                                   &blanks);
                 beyond = given > kept && kept >= 0 && textBeyond(QByteArrayView(own).sliced(start), char(bar), kept);
             } else {
                 const QStringView rest = QStringView(line).sliced(start);
-                given = controller.LoadFields(rest, delimiter, outcome.rows);
+                given = controller.LoadFields(rest, delimiter, outcome.rows, &blanks);
                 beyond = given > kept && kept >= 0 && textBeyond(rest, delimiter.front(), kept);
             }
             if (beyond) outcome.beyond.add(raw.number);
+            if (blanks) outcome.blanks.add(raw.number);
             if (form.recordLoaded)
                 form.recordLoaded(bytesOnly ? QAnyStringView(QLatin1StringView(bytes.data(), bytes.size()))
                                             : QAnyStringView(line),

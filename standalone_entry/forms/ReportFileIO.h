@@ -52,6 +52,9 @@ struct LoadOutcome {
     // Data records with text in fields beyond those a record of the form
     // holds, which no row keeps.
     CountedLines beyond;
+    // Data records with a field that a save writes without the blanks at
+    // its ends: a cell's, or an id that is the header's but for them.
+    CountedLines blanks;
     // The file as it was read (for the check before it is replaced).
     Vezedad::ReportFile::FileStamp stamp;
     // How its text was read: Utf8 for a file in UTF-8.
@@ -69,6 +72,9 @@ QString encodingNotice(Vezedad::ReportFile::Encoding encoding);
 // What the user hears of records with text beyond the fields of a record of
 // the form ("Form 25"), "" when none have any.
 QString beyondNotice(const CountedLines& beyond, const QString& formName);
+// What the user hears of records with blanks before or after a field, which
+// a save drops, "" when none have any.
+QString blanksNotice(const CountedLines& blanks);
 
 // Reads a report file into the grid through the grid controller, in UTF-8
 // when the file is (a file in UTF-16 raises). Blank lines are no records. Line 1 goes to firstLine, which returns the
@@ -86,7 +92,9 @@ QString beyondNotice(const CountedLines& beyond, const QString& formName);
 // without data records; a file of neither gives none. Each data record's ids
 // (its leading fields after the indicator) are compared with the header's,
 // letter case and blanks at their ends aside, and the records with text in
-// fields beyond recordFields are counted.
+// fields beyond recordFields are counted. So are the records with a field
+// that a save writes without the blanks at its ends (a cell's, or an id the
+// header gives but for those blanks), found where the fields are split.
 class ReportLoader {
 public:
     struct Form {

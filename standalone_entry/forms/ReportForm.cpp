@@ -820,7 +820,8 @@ bool ReportForm::LoadData() {
                 for (int i = 0; i < outcome.otherIds.size() && i < ids.size(); ++i)
                     notes << otherIdsNotice(outcome.otherIds[i], BoxCaption(ids[i]).trimmed(),
                                             m_headerBoxes[ids[i]]->text());
-                notes << beyondNotice(outcome.beyond, Vezedad::Globals::GetFormName(m_spec.formType, true));
+                notes << beyondNotice(outcome.beyond, Vezedad::Globals::GetFormName(m_spec.formType, true))
+                      << blanksNotice(outcome.blanks);
                 TellAboutLoad(m_loadingPath, notes);
                 result = true;
             }

@@ -586,20 +586,20 @@ void CZelFarpoint::LoadLine(QString& strLine, const QString& strSep, qint32 lngR
     LoadFields(strLine, strSep, lngRow);
 }
 
-int CZelFarpoint::LoadFields(QStringView fields, const QString& strSep, qint32 lngRow) {
+int CZelFarpoint::LoadFields(QStringView fields, const QString& strSep, qint32 lngRow, bool* blanksCut) {
     ReportGrid& g = boundGrid();
     const QString separator = strSep.isEmpty() ? QStringLiteral("|") : strSep;
     // A line's fields as the foundation's ParseString counts them: a
     // separator at the end closes the last field and starts none.
     if (fields.endsWith(separator)) fields.chop(separator.size());
     beginLoadRow(lngRow);
-    return g.setRowFields(lngRow, 1, fields, separator);
+    return g.setRowFields(lngRow, 1, fields, separator, blanksCut);
 }
 
-int CZelFarpoint::LoadFieldsAscii(char* fields, qsizetype size, char separator, qint32 lngRow) {
+int CZelFarpoint::LoadFieldsAscii(char* fields, qsizetype size, char separator, qint32 lngRow, bool* blanksCut) {
     if (size > 0 && fields[size - 1] == separator) --size;
     beginLoadRow(lngRow);
-    return boundGrid().setRowFieldsAscii(lngRow, 1, fields, size, separator);
+    return boundGrid().setRowFieldsAscii(lngRow, 1, fields, size, separator, blanksCut);
 }
 
 void CZelFarpoint::beginLoadRow(qint32 lngRow) {

@@ -111,11 +111,12 @@ public:
     void LoadLine(QString& strLine, const QString& strSep, qint32 lngRow);
     // The same for fields already without double quotes, taken as they
     // stand, without a copy; gives their number, those beyond the last
-    // column included.
-    int LoadFields(QStringView fields, const QString& strSep, qint32 lngRow);
+    // column included. blanksCut (may be null) is set when a field that
+    // went into a cell lost blanks at either end.
+    int LoadFields(QStringView fields, const QString& strSep, qint32 lngRow, bool* blanksCut = nullptr);
     // The same for fields of ASCII bytes and a separator that is no letter;
     // the bytes are upper-cased where they stand.
-    int LoadFieldsAscii(char* fields, qsizetype size, char separator, qint32 lngRow);
+    int LoadFieldsAscii(char* fields, qsizetype size, char separator, qint32 lngRow, bool* blanksCut = nullptr);
     // The clipboard's rows inserted above the active row, or pasted over the
     // grid from the active cell on; the pasted rows are checked without
     // messages, the grid keeps 5 empty rows below its data and the dirty flag

@@ -207,7 +207,8 @@ void GridModel::setUpperAsciiCells(int row, int firstCol, const QLatin1StringVie
     changed(row, firstCol, row, std::min<int>(firstCol + int(count), m_store.columnCount()) - 1);
 }
 
-int GridModel::setUpperAsciiFields(int row, int firstCol, const uchar* bytes, qsizetype size, uchar bar) {
+int GridModel::setUpperAsciiFields(int row, int firstCol, const uchar* bytes, qsizetype size, uchar bar,
+                                   bool* blanksCut) {
     // The line is upper-cased: its separators are found, and its fields go
     // into the store as they are.
     const int wanted = m_store.columnCount() - firstCol;
@@ -221,6 +222,7 @@ int GridModel::setUpperAsciiFields(int row, int firstCol, const uchar* bytes, qs
         qsizetype b = end;
         while (a < b && bytes[a] == ' ') ++a;
         while (b > a && bytes[b - 1] == ' ') --b;
+        if (blanksCut && (a != start || b != end)) *blanksCut = true;
         cells.append(QLatin1StringView(reinterpret_cast<const char*>(bytes) + a, b - a));
     };
     TextScan::findEach(bytes, size, bar, [&](qsizetype stop) {
@@ -233,15 +235,15 @@ int GridModel::setUpperAsciiFields(int row, int firstCol, const uchar* bytes, qs
     return fields;
 }
 
-int GridModel::setRowFieldsAscii(int row, int firstCol, char* line, qsizetype size, char separator) {
+int GridModel::setRowFieldsAscii(int row, int firstCol, char* line, qsizetype size, char separator, bool* blanksCut) {
     // A line of plain ASCII bytes never needs to become text first, nor a
     // copy of itself: it is upper-cased where it stands.
     auto* bytes = reinterpret_cast<uchar*>(line);
     TextScan::upperAsciiBytes(bytes, size);
-    return setUpperAsciiFields(row, firstCol, bytes, size, uchar(separator));
+    return setUpperAsciiFields(row, firstCol, bytes, size, uchar(separator), blanksCut);
 }
 
-int GridModel::setRowFields(int row, int firstCol, QStringView line, QStringView separator) {
+int GridModel::setRowFields(int row, int firstCol, QStringView line, QStringView separator, bool* blanksCut) {
     const qsizetype size = line.size();
     const char16_t* text = reinterpret_cast<const char16_t*>(line.utf16());
     const int wanted = m_store.columnCount() - firstCol;
@@ -256,7 +258,7 @@ int GridModel::setRowFields(int row, int firstCol, QStringView line, QStringView
         m_byteScratch.resize(size);
         auto* bytes = reinterpret_cast<uchar*>(m_byteScratch.data());
         if (TextScan::upperAscii(text, bytes, size) < 0x80)
-            return setUpperAsciiFields(row, firstCol, bytes, size, uchar(bar));
+            return setUpperAsciiFields(row, firstCol, bytes, size, uchar(bar), blanksCut);
     }
     // Any other line is upper-cased into one scratch text: the code page's
     // upper case keeps lengths, so the fields are views into it.
@@ -274,6 +276,7 @@ int GridModel::setRowFields(int row, int firstCol, QStringView line, QStringView
             qsizetype b = end;
             while (a < b && text[a] == u' ') ++a;
             while (b > a && text[b - 1] == u' ') --b;
+            if (blanksCut && (a != start || b != end)) *blanksCut = true;
             cells.append(QStringView(scratch + a, b - a));
         }
         if (stop < 0) break;

@@ -73,10 +73,12 @@ public:
     // with the blanks at its ends removed and upper-cased, as records are
     // loaded from a report file; fields beyond the last column are dropped.
     // Returns the number of fields in the line. No string is made per field.
-    int setRowFields(int row, int firstCol, QStringView line, QStringView separator);
+    // blanksCut (may be null) is set when a field written lost blanks at
+    // either end, and left as it was otherwise.
+    int setRowFields(int row, int firstCol, QStringView line, QStringView separator, bool* blanksCut = nullptr);
     // The same for a line of ASCII bytes (below 0x80) and a separator that is
     // no letter; the line is upper-cased in place.
-    int setRowFieldsAscii(int row, int firstCol, char* line, qsizetype size, char separator);
+    int setRowFieldsAscii(int row, int firstCol, char* line, qsizetype size, char separator, bool* blanksCut = nullptr);
     quint32 colour(int row, int col) const { return m_store.colour(row, col); }
     void setColour(int row, int col, quint32 bgr);
     // The colours of a row's first count cells in one step; a cell given
@@ -146,7 +148,7 @@ private:
     bool m_bulkStructureChanged = false;
     mutable QHash<quint32, QBrush> m_brushes;
     void releaseLargeScratch();
-    int setUpperAsciiFields(int row, int firstCol, const uchar* bytes, qsizetype size, uchar bar);
+    int setUpperAsciiFields(int row, int firstCol, const uchar* bytes, qsizetype size, uchar bar, bool* blanksCut);
     QString m_fieldScratch;
     QByteArray m_byteScratch;
 };

@@ -68,11 +68,12 @@ public:
     // Writes a delimited line's fields into a row from column firstCol on,
     // each trimmed of blanks and upper-cased (see GridModel::setRowFields);
     // returns the line's number of fields.
-    int setRowFields(int row, int firstCol, QStringView line, QStringView separator) {
-        return m_model->setRowFields(row - 1, firstCol - 1, line, separator);
+    int setRowFields(int row, int firstCol, QStringView line, QStringView separator, bool* blanksCut = nullptr) {
+        return m_model->setRowFields(row - 1, firstCol - 1, line, separator, blanksCut);
     }
-    int setRowFieldsAscii(int row, int firstCol, char* line, qsizetype size, char separator) {
-        return m_model->setRowFieldsAscii(row - 1, firstCol - 1, line, size, separator);
+    int setRowFieldsAscii(int row, int firstCol, char* line, qsizetype size, char separator,
+                          bool* blanksCut = nullptr) {
+        return m_model->setRowFieldsAscii(row - 1, firstCol - 1, line, size, separator, blanksCut);
     }
     // Every cell of a row (cells[0] is column 1) as views into buffer, for
     // passes over many rows; the views stay valid until buffer changes.

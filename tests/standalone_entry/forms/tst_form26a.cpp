@@ -264,45 +264,54 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("busReg");
         QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("told"); // part of the load notice, "" for none
         QTest::newRow("repeated ids and lines without one")
             << QByteArray("0|T3456789|23456|ANN|LEE|\r\n0|t3456789|12345|ANNE|LEE|\r\n3||12345|NO|ID|\r\n"
                           "\r\n0||12345|NONE|EITHER|\r\n")
             << QStringLiteral("23456")
             << QStringList{"T3456789|23456|ANN|LEE|0", "T3456789|12345|ANNE|LEE|0", "|12345|NO|ID|1",
-                           "|12345|NONE|EITHER|0"};
-        QTest::newRow("an empty line first") << QByteArray("\r\n3|B2345678|23456|BO|RAY|\r\n")
-                                             << QStringLiteral("23456") << QStringList{"B2345678|23456|BO|RAY|1"};
+                           "|12345|NONE|EITHER|0"}
+            << QString();
+        QTest::newRow("an empty line first")
+            << QByteArray("\r\n3|B2345678|23456|BO|RAY|\r\n") << QStringLiteral("23456")
+            << QStringList{"B2345678|23456|BO|RAY|1"} << QString();
         QTest::newRow("no indicator column") << QByteArray("T3456789|23456|ANN|LEE|\r\n") << QStringLiteral("23456")
-                                             << QStringList{"T3456789|23456|ANN|LEE|0"};
+                                             << QStringList{"T3456789|23456|ANN|LEE|0"} << QString();
         // A record's blanks are its fields' as the file holds them, as the
         // other forms load them; only those before an indicator are no data.
         QTest::newRow("a blank before a later record's Cert ID")
             << QByteArray("T3456789|23456|ANN|LEE|\r\n 12345|23456|BO|RAY|\r\n") << QStringLiteral("23456")
-            << QStringList{"T3456789|23456|ANN|LEE|0", " 12345|23456|BO|RAY|0"};
+            << QStringList{"T3456789|23456|ANN|LEE|0", " 12345|23456|BO|RAY|0"}
+            << QStringLiteral("1 record holds blanks before or after a field (line 2): saving this report will "
+                              "write those fields without the blanks.");
         QTest::newRow("blanks before a later record's indicator")
             << QByteArray("0|T3456789|23456|ANN|LEE|\r\n  3| 12345|23456|BO|RAY|\r\n") << QStringLiteral("23456")
-            << QStringList{"T3456789|23456|ANN|LEE|0", " 12345|23456|BO|RAY|1"};
+            << QStringList{"T3456789|23456|ANN|LEE|0", " 12345|23456|BO|RAY|1"}
+            << QStringLiteral("1 record holds blanks before or after a field (line 2)");
         // Shown as it stands; the list still opens.
         QTest::newRow("a number the identity refuses")
             << QByteArray("0|T3456789|12X|ANN|LEE|\r\n") << QStringLiteral("12X")
-            << QStringList{"T3456789|12X|ANN|LEE|0"};
+            << QStringList{"T3456789|12X|ANN|LEE|0"} << QString();
         // Upper case as the other forms load their records, whatever the
         // check then finds: an id it refuses too, and a name beyond ASCII.
         QTest::newRow("small letters") << QByteArray("0|t3456789|12345|zo\xEB|lee|\r\n0|x12|12345|ann|lee|\r\n")
                                        << QStringLiteral("12345")
-                                       << QStringList{"T3456789|12345|ZO\u00CB|LEE|0", "X12|12345|ANN|LEE|0"};
+                                       << QStringList{"T3456789|12345|ZO\u00CB|LEE|0", "X12|12345|ANN|LEE|0"}
+                                       << QString();
         QTest::newRow("first row without a number")
             << QByteArray("0|T3456789||ANN|LEE|\r\n0|B2345678|23456|BO|RAY|\r\n") << QString()
-            << QStringList{"T3456789||ANN|LEE|0", "B2345678|23456|BO|RAY|0"};
+            << QStringList{"T3456789||ANN|LEE|0", "B2345678|23456|BO|RAY|0"} << QString();
     }
     void reads() {
         QFETCH(QByteArray, file);
         QFETCH(QString, busReg);
         QFETCH(QStringList, rows);
+        QFETCH(QString, told);
         Year year;
         YearFolder::setFiler(kCertId, QStringLiteral("Al Roe"), QString());
         const QString path = year.write(QStringLiteral("A1234500.txt"), file);
         UiScript ui;
+        if (!told.isEmpty()) ui.expectBox();
         QVERIFY(!openForm(ui, path, [&](Form26A& form) {
             QCOMPARE(FormTest::rows(form), rows);
             QCOMPARE(form.Grid().rowCount(), rows.size() + 1);
@@ -313,6 +322,10 @@ private slots:
             QVERIFY(!HeaderBox(form)->isEnabled());
         }));
         QCOMPARE(ui.modalNames(), QStringList{"Form26A"});
+        if (!told.isEmpty()) {
+            QCOMPARE(ui.boxes().value(0).title, QStringLiteral("Opening Data File"));
+            QVERIFY2(ui.boxes().value(0).prompt.contains(told), qPrintable(ui.boxes().value(0).prompt));
+        }
     }
 
     // A list in UTF-8 is read as such, upper-cased as every row, and the

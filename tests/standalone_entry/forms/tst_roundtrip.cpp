@@ -202,13 +202,12 @@ private slots:
         QTest::newRow("applicators") << list << list << QString();
         QTest::newRow("byte-order mark before line 1") << kMark + list << list << QString();
         QTest::newRow("two byte-order marks before line 1") << kMark + kMark + list << list << QString();
-        // The layout is the first record's, its marks and blanks aside.
-        QTest::newRow("a blank before the first record") << " " + list << list << QString();
+        // The layout is the first record's, its marks aside.
         QTest::newRow("a line of blanks before the records") << "    \r\n" + list << list << QString();
         // A mark anywhere but before line 1 is no character a save could
         // write: the file is Windows-1252, and the mark's three characters
         // before the first record are dropped as the mark would be.
-        QTest::newRow("a mark after a line of blanks") << "  \r\n" + kMark + " " + list << list << QString();
+        QTest::newRow("a mark after a line of blanks") << "  \r\n" + kMark + list << list << QString();
         QTest::newRow("the older layout of four columns")
             << lines({"C1234567|12345|JOHN|DOE|", "T2345678|12345|ANN|LEE|"})
             << lines({"0|C1234567|12345|JOHN|DOE|", "0|T2345678|12345|ANN|LEE|"}) << QString();
@@ -219,6 +218,73 @@ private slots:
                               "will leave the extra fields out of the file.");
     }
     void form26a() { roundTrip<Dazozuvi::Form26A>(QStringLiteral("AB1234500.txt"), false); }
+
+    // Blanks around a field are no part of it: the grid and a save drop
+    // them, every form alike, and the user hears of each record that a save
+    // writes without them (an id too, when it is the header's but for them).
+    // A line of blanks is still no record.
+    void blanks_data() {
+        columns();
+        QTest::addColumn<QString>("form");
+        const QString told1 = QStringLiteral("1 record holds blanks before or after a field (line 2): saving this "
+                                             "report will write those fields without the blanks.");
+        QTest::newRow("Form 25: a cell's leading and trailing blanks")
+            << lines({kResale1, "0|R12345| 100-200|ROUNDUP  |1.5|OZ|3|X||", "0|R12345|100-200|ROUNDUP|1.5|OZ| 3 |X||",
+                      "   ", kResale3})
+            << lines({kResale1, kResale3, kResale3, kResale3})
+            << QStringLiteral("2 records hold blanks before or after a field (lines 2 and 3): saving this report "
+                              "will write those fields without the blanks.")
+            << "25";
+        QTest::newRow("Form 25: a cell of blanks")
+            << lines({kResale1, "0|R12345|100-200|  |1.5|OZ|3|X||"})
+            << lines({kResale1, "0|R12345|100-200||1.5|OZ|3|X||"}) << told1 << "25";
+        QTest::newRow("Form 25: the header's permit number and blanks")
+            << lines({kResale1, "0|R12345 |100-200|ROUNDUP|1.5|OZ|3|X||"}) << lines({kResale1, kResale3}) << told1
+            << "25";
+        QTest::newRow("Form 25: a line beyond ASCII")
+            << lines({kResale1, "0|R12345|100-200|ROUND\xc9 |1.5|OZ|3|X||"})
+            << lines({kResale1, "0|R12345|100-200|ROUND\xc9|1.5|OZ|3|X||"}) << told1 << "25";
+        QByteArray padded = kResale1;
+        padded.replace("|24|", "| 24|");
+        QTest::newRow("Form 25: more records than are named")
+            << lines(QList<QByteArray>(7, padded)) << lines(QList<QByteArray>(7, kResale1))
+            << QStringLiteral("7 records hold blanks before or after a field (lines 1, 2, 3, 4 and 5 among them)")
+            << "25";
+        QTest::newRow("Form 26: an application's blanks")
+            << lines({kApp1, "0|T3456789|34567|2345-2345-2345 |NAME FROM LABEL|1.5|OZ|02/01/2024||01|1 ELM RD|TOWN|"
+                             "54321|||||"})
+            << lines({kApp1, kApp2}) << told1 << "26";
+        QTest::newRow("Form 27: a sale's blanks")
+            << lines({kSale1, "0|R12345|2345-2345-2345|NAME FROM LABEL|1.5|OZ|02/01/2024|01| 1 ELM RD|TOWN|54321|"})
+            << lines({kSale1, kSale2}) << told1 << "27";
+        const QByteArray ann = "0|C1234567|12345|JOHN|DOE|";
+        QTest::newRow("Form 26A: blanks around a field") << lines({ann, "3|T2345678| 12345|ANN|LEE |"})
+                                                         << lines({ann, "3|T2345678|12345|ANN|LEE|"}) << told1 << "26A";
+        QTest::newRow("Form 26A: blanks before a Cert ID, without the indicator column")
+            << lines({"C1234567|12345|JOHN|DOE|", " T2345678|12345|ANN|LEE|"})
+            << lines({"0|C1234567|12345|JOHN|DOE|", "0|T2345678|12345|ANN|LEE|"}) << told1 << "26A";
+        // Dropped where the layout is decided, as a save drops them.
+        QTest::newRow("Form 26A: blanks before an indicator")
+            << lines({ann, "  3|T2345678|12345|ANN|LEE|"}) << lines({ann, "3|T2345678|12345|ANN|LEE|"}) << told1
+            << "26A";
+        QTest::newRow("Form 26A: a blank before the first record")
+            << " " + lines({ann}) << lines({ann})
+            << QStringLiteral("1 record holds blanks before or after a field (line 1)") << "26A";
+        QTest::newRow("Form 26A: a blank after a mark")
+            << "  \r\n" + kMark + " " + lines({ann}) << lines({ann})
+            << QStringLiteral("1 record holds blanks before or after a field (line 2)") << "26A";
+    }
+    void blanks() {
+        QFETCH(QString, form);
+        if (form == u"25")
+            roundTrip<Dazozuvi::Form25>(QStringLiteral("MR1234500.txt"), true);
+        else if (form == u"26")
+            roundTrip<Dazozuvi::Form26>(QStringLiteral("PT345678900.txt"), true);
+        else if (form == u"27")
+            roundTrip<Dazozuvi::Form27>(QStringLiteral("SR1234500.txt"), true);
+        else
+            roundTrip<Dazozuvi::Form26A>(QStringLiteral("AB1234500.txt"), false);
+    }
 };
 
 QTEST_MAIN(tst_roundtrip)
