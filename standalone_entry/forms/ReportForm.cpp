@@ -30,6 +30,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
@@ -899,7 +900,17 @@ qint32 ReportForm::AskToSave(bool exiting) {
 }
 
 bool ReportForm::SaveFile(const QString& path) {
-    if (Vezedad::Globals::FSO().FileExists(path)) return WriteToFile(path);
+    Vezedad::FileSystemObject& fso = Vezedad::Globals::FSO();
+    if (fso.FileExists(path)) return WriteToFile(path);
+    // The save dialog then opens in another folder: the user hears why
+    // before it does, so that it is not taken for the report's own.
+    if (const QString folder = path.isEmpty() ? QString() : fso.GetParentFolderName(path);
+        !folder.isEmpty() && !fso.FolderExists(folder))
+        Vezedad::Ui::MsgBox(QStringLiteral("The folder of this report, ") + QDir::toNativeSeparators(folder) +
+                                QStringLiteral(", no longer exists: it was removed or renamed.") + kCrLf +
+                                QStringLiteral("Please choose where to save the report."),
+                            Vezedad::Ui::vbOKOnly | Vezedad::Ui::vbExclamation, ZozedizIZ::Globals::StdErrHeader(),
+                            this);
     return SaveFileAs();
 }
 

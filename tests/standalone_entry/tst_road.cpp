@@ -18,9 +18,11 @@
 #include "ZozedizIZ/shell/frmController.h"
 
 #include <QCheckBox>
+#include <QCursor>
 #include <QDir>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QTreeWidget>
 
@@ -246,6 +248,70 @@ private slots:
         expected.sort(Qt::CaseInsensitive);
         QCOMPARE(names.size(), 5);
         QCOMPARE(names, expected);
+
+        UiScript last;
+        controlCenter().close();
+        modGlobals::End();
+    }
+
+    // A form opened from the Control Center by its Alt key and closed by
+    // the keyboard gives the keys back to the Control Center, on the control
+    // that had them, also where the verdict on an existing file came first and no window
+    // manager, nor the pointer, hands the focus on.
+    void keysComeBackAfterAForm_data() {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<bool>("menu"); // File > Close, else Esc
+        QTest::newRow("Blank Form, Esc") << false << false;
+        QTest::newRow("Blank Form, File > Close") << false << true;
+        QTest::newRow("Existing Form, Esc") << true << false;
+        QTest::newRow("Existing Form, File > Close") << true << true;
+    }
+
+    void keysComeBackAfterAForm() {
+        QFETCH(bool, existing);
+        QFETCH(bool, menu);
+        FilingService service;
+        service.setClientVersion(QStringLiteral("OptionA"), QStringLiteral("0.0.0.0"));
+        YearFolder::Root root;
+        service.useForThisThread();
+        UiScript ui;
+        QVERIFY(modGlobals::Main());
+        QCursor::setPos(controlCenter().screen()->geometry().bottomRight());
+        controlCenter().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&controlCenter()));
+        typeIdentity();
+        YearFolder::write(QStringLiteral("MR1234500.txt"), "3|R12345|||||||X|\r\n");
+        const QString path = YearFolder::file(QStringLiteral("MR1234500.txt"));
+        auto* choice = child<QRadioButton>(controlCenter(), QStringLiteral("radFormType(8)"));
+        choice->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(choice, Qt::Key_Space);
+        QVERIFY(choice->isChecked());
+
+        if (existing) {
+            ui.expectFile(path);
+            ui.expectRealBox(); // the verdict: no errors
+        }
+        bool closed = false;
+        ui.expectModal([&](QDialog& d) {
+            QCOMPARE(d.objectName(), QStringLiteral("Form25"));
+            d.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&d));
+            if (!existing) ui.expectModal(exitChoice(3)); // a new report counts as changed
+            if (menu) {
+                QTest::keyClick(&d, Qt::Key_F, Qt::AltModifier);
+                QTRY_VERIFY(QApplication::activePopupWidget());
+                QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_C);
+            } else {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            }
+            QTRY_VERIFY(!d.isVisible());
+            closed = true;
+        });
+        QTest::keyClick(choice, existing ? Qt::Key_E : Qt::Key_B, Qt::AltModifier);
+        QTRY_VERIFY(closed);
+        QCOMPARE(ui.modalNames().value(0), QStringLiteral("Form25"));
+        QTRY_COMPARE(QApplication::activeWindow(), &controlCenter());
+        QCOMPARE(QApplication::focusWidget(), choice);
 
         UiScript last;
         controlCenter().close();

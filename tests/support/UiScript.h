@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <deque>
 #include <functional>
 #include <initializer_list>
@@ -46,18 +48,7 @@ public:
     using DialogAction = std::function<Answer(Request&)>;
 
     UiScript() {
-        Vezedad::Ui::setMessageBoxHandler([this](const Vezedad::Ui::MessageBoxCall& call) {
-            m_boxes.append(call);
-            if (m_answers.empty()) {
-                QTest::qFail(qPrintable(QStringLiteral("Unexpected message box: ") + call.title +
-                                        QStringLiteral(" / ") + call.prompt),
-                             __FILE__, __LINE__);
-                return qint32(Vezedad::Ui::vbCancel);
-            }
-            const BoxAction answer = std::move(m_answers.front());
-            m_answers.pop_front();
-            return answer(call);
-        });
+        installBoxHandler();
         Vezedad::Ui::setModalHandler([this](QDialog& dialog) { return runModal(dialog); });
         Vezedad::Ui::setDialogHandler([this](Vezedad::Ui::DialogRequest& request) { return runDialog(request); });
     }
@@ -74,13 +65,17 @@ public:
     UiScript& operator=(const UiScript&) = delete;
 
     // The next message box is answered with answer.
-    void expectBox(qint32 answer = Vezedad::Ui::vbOK) {
-        m_answers.push_back([answer](const Vezedad::Ui::MessageBoxCall&) { return answer; });
-    }
+    void expectBox(qint32 answer = Vezedad::Ui::vbOK) { m_answers.push_back(BoxEntry{answer, 0, {}, {}}); }
     // The next message box is answered by action, which runs while the box
     // is up (to see what holds meanwhile) and gives the answer.
     using BoxAction = std::function<qint32(const Vezedad::Ui::MessageBoxCall&)>;
-    void expectBox(BoxAction action) { m_answers.push_back(std::move(action)); }
+    void expectBox(BoxAction action) { m_answers.push_back(BoxEntry{0, 0, {}, std::move(action)}); }
+    // The next message box is the system's own, shown as a user sees it, and
+    // answered by key pressed once it is the active window (Enter presses
+    // its default button, Alt+Y its Yes).
+    void expectRealBox(int key = Qt::Key_Return, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        m_answers.push_back(BoxEntry{0, key, modifiers, {}});
+    }
     // The next modal window is shown and handed to action, which must close
     // it (press a button, reject, ...). The window has been shown and its
     // pending events processed when action starts.
@@ -189,6 +184,12 @@ public:
     }
 
 private:
+    struct BoxEntry {
+        qint32 answer = Vezedad::Ui::vbOK;
+        int key = 0; // a real box answered by this key
+        Qt::KeyboardModifiers modifiers;
+        std::function<qint32(const Vezedad::Ui::MessageBoxCall&)> action; // answers while the box is up
+    };
     struct ModalEntry {
         Action action;
         bool walk = true; // a window of the system, not one of Qt's dialogs
@@ -203,6 +204,46 @@ private:
         static const char* const names[] = {"open file", "save file", "folder",    "colour",
                                             "font",      "print",     "page setup"};
         return QString::fromLatin1(names[int(request.kind)]) + QStringLiteral(" / ") + request.title;
+    }
+
+    void installBoxHandler() {
+        Vezedad::Ui::setMessageBoxHandler([this](const Vezedad::Ui::MessageBoxCall& call) {
+            m_boxes.append(call);
+            if (m_answers.empty()) {
+                QTest::qFail(qPrintable(QStringLiteral("Unexpected message box: ") + call.title +
+                                        QStringLiteral(" / ") + call.prompt),
+                             __FILE__, __LINE__);
+                return qint32(Vezedad::Ui::vbCancel);
+            }
+            const BoxEntry entry = m_answers.front();
+            m_answers.pop_front();
+            if (entry.key) return realBox(call, entry);
+            return entry.action ? entry.action(call) : entry.answer;
+        });
+    }
+
+    // The seam's own box, its keys pressed where the focus is in it.
+    qint32 realBox(const Vezedad::Ui::MessageBoxCall& call, const BoxEntry& entry) {
+        QTimer::singleShot(0, QCoreApplication::instance(), [entry] {
+            QPointer<QWidget> box = QApplication::activeModalWidget();
+            if (!box) {
+                QTest::qFail("The message box was not shown", __FILE__, __LINE__);
+                return;
+            }
+            if (!QTest::qWaitForWindowActive(box))
+                QTest::qFail("The message box never became the active window", __FILE__, __LINE__);
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus && focus->window() == box ? focus : box.data(), Qt::Key(entry.key), entry.modifiers);
+            // A button's key clicks it the way the mouse does, a moment later.
+            if (!QTest::qWaitFor([&box] { return !box || !box->isVisible(); })) {
+                QTest::qFail("The key did not answer the message box", __FILE__, __LINE__);
+                if (auto* dialog = qobject_cast<QDialog*>(box.data())) dialog->reject();
+            }
+        });
+        Vezedad::Ui::setMessageBoxHandler({});
+        const qint32 answer = Vezedad::Ui::MsgBox(call.prompt, call.buttons, call.title);
+        installBoxHandler();
+        return answer;
     }
 
     void expectAnswer(std::initializer_list<Kind> kinds, DialogAction action) {
@@ -275,7 +316,7 @@ private:
         return dialog.result();
     }
 
-    std::deque<BoxAction> m_answers;
+    std::deque<BoxEntry> m_answers;
     std::deque<ModalEntry> m_actions;
     std::deque<DialogEntry> m_dialogAnswers;
     QList<Vezedad::Ui::MessageBoxCall> m_boxes;

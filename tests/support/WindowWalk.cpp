@@ -15,7 +15,10 @@
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHash>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMap>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -335,6 +338,33 @@ QStringList cutTexts(QWidget& window) {
     return out;
 }
 
+QStringList mnemonicClashes(QWidget& window) {
+    QMap<QString, QStringList> byKey;
+    const auto add = [&byKey](const QString& text, const QString& what) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (key.isEmpty()) return;
+        byKey[key.toString(QKeySequence::PortableText).toUpper()]
+            << what + QStringLiteral(" \"") + text + QLatin1Char('"');
+    };
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (w->window() != &window || !w->isVisible()) continue;
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            add(button->text(), describe(w));
+        } else if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy()) {
+            add(label->text(), describe(w));
+        } else if (auto* frame = qobject_cast<QGroupBox*>(w)) {
+            add(frame->title(), describe(w));
+        } else if (auto* bar = qobject_cast<QMenuBar*>(w)) {
+            for (QAction* menu : bar->actions())
+                if (menu->isVisible() && !menu->isSeparator()) add(menu->text(), QStringLiteral("menu"));
+        }
+    }
+    QStringList out;
+    for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
+        if (it.value().size() > 1) out << it.key() + QStringLiteral(": ") + it.value().join(QStringLiteral(", "));
+    return out;
+}
+
 void walkWindow(QWidget& window) {
     const QString title = describe(&window) + QStringLiteral(" \"") + window.windowTitle() + QStringLiteral("\"");
     const QString outside = outsideScreen(window);
@@ -349,6 +379,11 @@ void walkWindow(QWidget& window) {
         QTest::qFail(
             qPrintable(title + QStringLiteral(": texts that do not fit:\n  ") + cut.join(QStringLiteral("\n  "))),
             __FILE__, __LINE__);
+    const QStringList clashes = mnemonicClashes(window);
+    if (!clashes.isEmpty())
+        QTest::qFail(qPrintable(title + QStringLiteral(": Alt keys that act on more than one thing:\n  ") +
+                                clashes.join(QStringLiteral("\n  "))),
+                     __FILE__, __LINE__);
 }
 
 QList<QWidget*> tabStops(QWidget& window) {

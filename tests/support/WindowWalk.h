@@ -62,9 +62,16 @@ QStringList unnamedControls(QWidget& window);
 // "objectName (Class): \"text\" needs WxH, has WxH".
 QStringList cutTexts(QWidget& window);
 
-// Both checks, and that the window lies inside its screen (outsideScreen in
-// TestSupport.h); each finding fails the running test (the walk goes on, so
-// one run names every finding).
+// The Alt keys that more than one thing of window answers to: its visible
+// buttons, check boxes and option buttons, labels that have a buddy, frame
+// titles and the menus of its menu bar. Two of them on one key make the first
+// press only move the focus, so neither acts at once. Each entry reads
+// "Alt+V: cmdValidate (QPushButton) \"&Validate File\", menu \"&Validate\"".
+QStringList mnemonicClashes(QWidget& window);
+
+// The checks above, and that the window lies inside its screen
+// (outsideScreen in TestSupport.h); each finding fails the running test (the
+// walk goes on, so one run names every finding).
 void walkWindow(QWidget& window);
 
 // Every control the focus reaches from the focused one by pressing Tab

@@ -81,9 +81,11 @@ public:
                 return;
             }
         }
+        // No is the default: Enter on the proposed name, then Enter again,
+        // must never replace a file.
         if (file.overwritePrompt && files.size() == 1 && QFileInfo::exists(files.first()) &&
             MsgBox(QFileInfo(files.first()).fileName() + QStringLiteral(" already exists.\nDo you want to replace it?"),
-                   vbYesNo | vbExclamation, windowTitle(), this) != vbYes)
+                   vbYesNo | vbExclamation | vbDefaultButton2, windowTitle(), this) != vbYes)
             return;
         QFileDialog::accept();
     }

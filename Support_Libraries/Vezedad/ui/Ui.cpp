@@ -45,18 +45,48 @@ ModalHandler& modalHandler() {
     return handler;
 }
 
+// The window that a closing modal window last handed the keys back to. Its
+// activation goes through the window system and may not have arrived when
+// the next window opens (a form right after the verdict on its file); until
+// it does, no window of the program is active, and this is where the keys
+// belong.
+QPointer<QWidget>& keysHandedTo() {
+    static QPointer<QWidget> window;
+    return window;
+}
+
+// The window that has the keys now, or is about to get them: a modal window
+// that is up (its own activation may still be on its way, as the window
+// system takes its time), else the active window, else the one the last
+// modal window handed them back to.
+QWidget* windowWithTheKeys() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+    for (QWidget* window : {QApplication::activeModalWidget(), QApplication::activeWindow(), keysHandedTo().data()})
+        if (window && window->isVisible()) return window;
+    return nullptr;
+}
+
 // The window that opens a modal one, and the control in it that has the
 // focus, get both back when the modal window has closed.
 class FocusReturn {
 public:
-    FocusReturn() : m_window(QApplication::activeWindow()), m_focus(QApplication::focusWidget()) {}
+    FocusReturn() : m_window(windowWithTheKeys()) {
+        if (!m_window) return;
+        QWidget* focus = QApplication::focusWidget();
+        m_focus = focus && focus->window() == m_window ? focus : m_window->focusWidget();
+    }
     ~FocusReturn() {
-        if (!m_window || !m_window->isVisible() || QApplication::activeWindow() == m_window) return;
+        if (!m_window || !m_window->isVisible()) return;
         // Another modal window that came up meanwhile keeps the keys.
         if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != m_window) return;
-        if (m_focus && m_focus->window() == m_window && m_focus->isVisible() && m_focus->isEnabled())
+        if (QApplication::activeWindow() != m_window && m_focus && m_focus->window() == m_window &&
+            m_focus->isVisible() && m_focus->isEnabled())
             m_focus->setFocus(Qt::ActiveWindowFocusReason);
+        // Asked for even where the window still counts as active: the window
+        // system may not have told yet that the closed window had taken the
+        // keys, and would leave them with no window at all.
         m_window->activateWindow();
+        keysHandedTo() = m_window;
     }
     FocusReturn(const FocusReturn&) = delete;
     FocusReturn& operator=(const FocusReturn&) = delete;

@@ -69,10 +69,12 @@ VEZEDAD_EXPORT void ShowProcedureError(const ErrorInfo& error, const QString& pr
                                        const QString& owner, QWidget* parent = nullptr);
 
 // Runs a window modally and returns its result code. When it closes, the
-// window that was active before it is active again, with the focus on the
+// window that had the keys before it is active again, with the focus on the
 // control that had it: nothing else gives the keys back where no window
-// manager activates the next window. Message boxes do the same. The window
-// opens inside the screen (KeepOnScreen).
+// manager activates the next window. That window is the active one, or the
+// one an earlier modal window handed the keys back to while its activation
+// is still on its way (a form opened right after a box). Message boxes do
+// the same. The window opens inside the screen (KeepOnScreen).
 VEZEDAD_EXPORT int ExecModal(QDialog& dialog);
 
 // Keeps a window inside the available area of the screen it opens on (that

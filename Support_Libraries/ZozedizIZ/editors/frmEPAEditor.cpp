@@ -226,8 +226,8 @@ void frmEPAEditor::cmdDelete_Click() {
 void frmEPAEditor::cmdClear_Click() {
     if (Vezedad::Ui::MsgBox(QStringLiteral("This will remove all items from the EPA Product List.\r\n"
                                            "This action can only be undone by Reloading the saved file."),
-                            Vezedad::Ui::vbExclamation | Vezedad::Ui::vbOKCancel, QStringLiteral("Clear the EPA List?"),
-                            this) != Vezedad::Ui::vbOK)
+                            Vezedad::Ui::vbExclamation | Vezedad::Ui::vbOKCancel | Vezedad::Ui::vbDefaultButton2,
+                            QStringLiteral("Clear the EPA List?"), this) != Vezedad::Ui::vbOK)
         return;
     m_list->Clear();
     RefreshListView();
@@ -235,8 +235,8 @@ void frmEPAEditor::cmdClear_Click() {
 
 void frmEPAEditor::cmdReload_Click() {
     if (Vezedad::Ui::MsgBox(QStringLiteral("Reload the last-saved product list, losing any changes since then?"),
-                            Vezedad::Ui::vbQuestion | Vezedad::Ui::vbYesNo, QStringLiteral("Reload List"),
-                            this) != Vezedad::Ui::vbYes)
+                            Vezedad::Ui::vbQuestion | Vezedad::Ui::vbYesNo | Vezedad::Ui::vbDefaultButton2,
+                            QStringLiteral("Reload List"), this) != Vezedad::Ui::vbYes)
         return;
     m_list->Read();
     RefreshListView();

@@ -85,11 +85,14 @@ QString FileOperations::PickFileSave(qint32 formType, qint32 fileType, QString& 
         const QString parent = fso.GetParentFolderName(strPathAndFile);
         // A proposal whose folder was removed or renamed since starts in the
         // year folder under its own name: its old path would name a folder
-        // that is no more.
-        if (fso.FolderExists(parent))
+        // that is no more. Another file of that name there is not offered:
+        // Enter would replace a report that is not this one.
+        if (fso.FolderExists(parent)) {
             folder = parent;
-        else
+        } else {
             proposal = fso.GetFileName(strPathAndFile);
+            if (fso.FileExists(fso.BuildPath(folder, proposal))) proposal.clear();
+        }
         extension = fso.GetExtensionName(strPathAndFile);
     }
     const Filter filter = PrepareFilter(formType, fileType);

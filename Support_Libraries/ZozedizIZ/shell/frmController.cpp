@@ -252,7 +252,7 @@ QWidget* frmController::buildCanvas() {
                         QStringLiteral("Open a blank form of the selected type"), 2145, 490);
     cmdOpen = makeButton(fraFormSelect, "cmdOpen", QStringLiteral("&Existing Form"),
                          QStringLiteral("Open an existing form file of the selected type"), 2145, 490);
-    cmdValidate = makeButton(fraFormSelect, "cmdValidate", QStringLiteral("&Validate File"),
+    cmdValidate = makeButton(fraFormSelect, "cmdValidate", QStringLiteral("V&alidate File"),
                              QStringLiteral("Validate an existing form file of the selected type"), 2145, 490);
     cmdMacro = makeButton(fraFormSelect, "cmdMacro", QStringLiteral("Help: Enable &Macros"),
                           QStringLiteral("How to set Excel Macro Security"), 2145, 490);

@@ -992,16 +992,16 @@ private slots:
         QCOMPARE(closes, 1);
     }
 
-    // Replacing a file is asked through the box seam; a typed name gets the
-    // default extension; several files come back in the multi-select layout,
-    // with the read-only box's choice.
+    // Replacing a file is asked through the box seam, and Enter there keeps
+    // the file; a typed name gets the default extension; several files come
+    // back in the multi-select layout, with the read-only box's choice.
     void realSaveAndMultiSelect() {
         QTemporaryDir folder;
         const QString existing = folder.filePath(QStringLiteral("report.txt"));
         touch(existing);
         touch(folder.filePath(QStringLiteral("a.txt")));
         UiScript ui;
-        ui.expectBox(Ui::vbNo);
+        ui.expectRealBox(Qt::Key_Return);
         ui.expectRealDialog([&](QDialog& dialog) {
             auto* files = qobject_cast<QFileDialog*>(&dialog);
             QVERIFY(files);

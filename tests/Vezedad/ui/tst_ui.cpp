@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -20,6 +21,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -374,6 +376,72 @@ private slots:
         QCOMPARE(activeAfter, &outer);
         QCOMPARE(focusAfter, second);
         QCOMPARE(second->text(), QStringLiteral("typed"));
+    }
+
+    // The keys come back to the window that had them in whatever order the
+    // window system's activations arrive: a window opened while the one a
+    // box handed them back to is not active yet, a window whose own
+    // activation comes after it closed, a box in a window that closes as the
+    // box does.
+    // Nothing else hands them on: no window manager, the pointer on no
+    // window.
+    void keysComeBackWhateverTheOrder_data() {
+        QTest::addColumn<QString>("order");
+        QTest::newRow("a window right after a box") << "box, window";
+        QTest::newRow("a window whose activation comes after it closed") << "activation after the window closed";
+        QTest::newRow("a box, then its window closes") << "box in window";
+    }
+
+    void keysComeBackWhateverTheOrder() {
+        QFETCH(QString, order);
+        QWidget outer;
+        outer.setObjectName(QStringLiteral("outer"));
+        outer.setWindowTitle(QStringLiteral("Outer"));
+        auto* first = new QLineEdit(&outer);
+        auto* second = new QLineEdit(&outer);
+        auto* layout = new QVBoxLayout(&outer);
+        layout->addWidget(first);
+        layout->addWidget(second);
+        outer.show();
+        QCursor::setPos(outer.screen()->geometry().bottomRight());
+        outer.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&outer));
+        second->setFocus();
+        TestSupport::UiScript ui;
+        Ui::setModalHandler({});
+        QDialog inner(&outer);
+        inner.setWindowTitle(QStringLiteral("Inner"));
+        (new QVBoxLayout(&inner))->addWidget(new QLineEdit(&inner));
+        if (order == QStringLiteral("box, window")) {
+            ui.expectRealBox();
+            Ui::MsgBox(QStringLiteral("There were no errors."));
+            QTimer::singleShot(0, &inner, [&] {
+                if (!QTest::qWaitForWindowActive(&inner))
+                    QTest::qFail("the window never became active", __FILE__, __LINE__);
+                inner.reject();
+            });
+        } else if (order == QStringLiteral("activation after the window closed")) {
+            // Asked for while it is on screen, it comes once it is gone,
+            // as a picker's does when the picker closes at once.
+            Ui::setModalHandler([](QDialog& d) {
+                d.show();
+                if (!QTest::qWaitForWindowExposed(&d)) QTest::qFail("the window was never shown", __FILE__, __LINE__);
+                d.activateWindow();
+                d.hide();
+                return int(QDialog::Rejected);
+            });
+        } else {
+            ui.expectRealBox(Qt::Key_Y, Qt::AltModifier);
+            QTimer::singleShot(0, &inner, [&] {
+                if (!QTest::qWaitForWindowActive(&inner))
+                    QTest::qFail("the window never became active", __FILE__, __LINE__);
+                if (Ui::MsgBox(QStringLiteral("Replace it?"), Ui::vbYesNo | Ui::vbDefaultButton2) == Ui::vbYes)
+                    inner.accept();
+            });
+        }
+        Ui::ExecModal(inner);
+        QTRY_COMPARE(QApplication::activeWindow(), &outer);
+        QCOMPARE(QApplication::focusWidget(), second);
     }
 };
 

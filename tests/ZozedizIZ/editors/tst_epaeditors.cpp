@@ -225,6 +225,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("count");
         QTest::newRow("OK") << qint32(Vezedad::Ui::vbOK) << 0;
         QTest::newRow("Cancel") << qint32(Vezedad::Ui::vbCancel) << 2;
+        QTest::newRow("Enter") << qint32(0) << 2; // the box itself: Cancel is its default
     }
 
     void clearAsks() {
@@ -232,7 +233,10 @@ private Q_SLOTS:
         QFETCH(int, count);
         TestSupport::UiScript ui;
         ui.expectModal([&](QDialog& editor) {
-            ui.expectBox(answer);
+            if (answer)
+                ui.expectBox(answer);
+            else
+                ui.expectRealBox(Qt::Key_Return);
             click(editor, "cmdClear");
             QCOMPARE(rows(editor).size(), count);
             if (count == 0) ui.expectBox(Vezedad::Ui::vbNo), ui.expectBox(Vezedad::Ui::vbOK);
@@ -242,7 +246,7 @@ private Q_SLOTS:
         checkBox(ui.boxes().at(0), QStringLiteral("Clear the EPA List?"),
                  QStringLiteral("This will remove all items from the EPA Product List.\r\n"
                                 "This action can only be undone by Reloading the saved file."),
-                 Vezedad::Ui::vbExclamation | Vezedad::Ui::vbOKCancel);
+                 Vezedad::Ui::vbExclamation | Vezedad::Ui::vbOKCancel | Vezedad::Ui::vbDefaultButton2);
         QCOMPARE(list().Count(), count);
     }
 
@@ -266,7 +270,7 @@ private Q_SLOTS:
         QCOMPARE(ui.boxes().size(), 2);
         checkBox(ui.boxes().at(1), QStringLiteral("Reload List"),
                  QStringLiteral("Reload the last-saved product list, losing any changes since then?"),
-                 Vezedad::Ui::vbQuestion | Vezedad::Ui::vbYesNo);
+                 Vezedad::Ui::vbQuestion | Vezedad::Ui::vbYesNo | Vezedad::Ui::vbDefaultButton2);
     }
 
     void failedSavesAreShownWithTheirPlace_data() {

@@ -330,7 +330,11 @@ private slots:
         QTest::keyClick(&c.window, Qt::Key_E, Qt::AltModifier);
         QTest::keyClick(&c.window, Qt::Key_U, Qt::AltModifier);
         QTest::keyClick(&c.window, Qt::Key_Y, Qt::AltModifier);
-        QTRY_COMPARE(c.recorder.events, (QStringList{"OpenNew(1,0)", "OpenExisting(1,0)", "Upload", "ChangeYear"}));
+        // Validate File's key is its own: the Validate menu has Alt+V.
+        QTest::keyClick(&c.window, Qt::Key_A, Qt::AltModifier);
+        QTRY_COMPARE(c.recorder.events,
+                     (QStringList{"OpenNew(1,0)", "OpenExisting(1,0)", "Upload", "ChangeYear", "DoValidation(1)"}));
+        QVERIFY(TestSupport::mnemonicClashes(c.window).isEmpty());
         // Tab leaves the identity for the year, then the chosen form.
         c.focusBox("txtEmail");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -8,6 +8,9 @@
 #include "ZozedizIZ/shell/Globals.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -117,6 +120,11 @@ private slots:
         // Its old path would name a folder that is no more.
         QTest::newRow("proposal in a folder that is gone") << "/no/such/folder/M01.xlsx" << true << "xlsx"
                                                            << "M01.xlsx";
+        // "#": the year folder holds another file of that name, which Enter
+        // would replace; the name box stays empty.
+        QTest::newRow("proposal in a folder that is gone, its name taken")
+            << "#/no/such/folder/M03.txt" << true << "txt"
+            << "";
     }
 
     void pickFileSaveStartsWhereTheProposalIs() {
@@ -125,6 +133,16 @@ private slots:
         QFETCH(QString, suffix);
         QFETCH(QString, name);
         QTemporaryDir elsewhere;
+        QString taken;
+        if (proposal.startsWith(u'#')) {
+            proposal.remove(0, 1);
+            taken = QDir(yearFolder()).filePath(QFileInfo(proposal).fileName());
+            QVERIFY(QDir().mkpath(yearFolder()));
+            TestSupport::writeFile(taken, "0|R12345|\r\n");
+        }
+        const auto removeTaken = qScopeGuard([&taken] {
+            if (!taken.isEmpty()) QFile::remove(taken);
+        });
         proposal.replace(u'@', elsewhere.path());
         name.replace(u'@', elsewhere.path());
         QString argument = proposal;

@@ -17,6 +17,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 
 using Dazozuvi::Form25;
@@ -290,6 +292,78 @@ private slots:
         };
         showForm<Form25>(ui, old + QStringLiteral("/MR1234500.txt"), saveAs, Vezedad::Globals::ZelReport().Identity());
         QCOMPARE(TestSupport::readFile(path), record);
+    }
+
+    // A plain Save of a report whose folder is gone says so first, naming
+    // the folder, and the save dialog then offers no other report of that
+    // name: typed in, Enter and Enter replace nothing.
+    void saveWhenItsFolderIsGoneReplacesNothing() {
+        Folder folder;
+        const QString old = folder.file(QStringLiteral("old"));
+        QVERIFY(QDir().mkpath(old));
+        TestSupport::writeFile(old + QStringLiteral("/MR1234500.txt"), "0|R12345|100-200|ROUNDUP|1.5|OZ|3|X||\r\n");
+        const QByteArray another = "0|R12345|555-1|OTHER|2|OZ|4|X||\r\n";
+        const QString other = folder.write(QStringLiteral("MR1234500.txt"), another);
+        UiScript ui;
+        ui.expectBox(); // the verdict on the file
+        const auto save = [&](Form25& form) {
+            form.Grid().setActiveCell(3, 1);
+            type(form.Grid(), QStringLiteral("2"));
+            press(form.Grid(), Qt::Key_Return);
+            QVERIFY(form.IsDirty());
+            QVERIFY(QDir().rename(old, folder.file(QStringLiteral("renamed"))));
+            ui.expectBox(Vezedad::Ui::vbNo); // check it first?
+            ui.expectBox();                  // the folder is gone
+            ui.expectRealDialog([&](QDialog& dialog) {
+                auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name);
+                const QString shown = name->text();
+                if (!shown.isEmpty()) dialog.reject();
+                QCOMPARE(shown, QString());
+                QTest::keyClicks(name, QStringLiteral("MR1234500.txt"));
+                ui.expectRealBox(); // replace it?
+                QTest::keyClick(name, Qt::Key_Return);
+                QVERIFY(dialog.isVisible());
+                QTest::keyClick(name, Qt::Key_Escape);
+            });
+            trigger(form, QStringLiteral("mnuFileSave"));
+            QVERIFY(form.IsDirty());
+        };
+        showForm<Form25>(ui, old + QStringLiteral("/MR1234500.txt"), save, Vezedad::Globals::ZelReport().Identity());
+        QCOMPARE(TestSupport::readFile(other), another);
+        QCOMPARE(ui.boxes().size(), 4);
+        const QString notice = ui.boxes().at(2).prompt;
+        QVERIFY2(notice.contains(QDir::toNativeSeparators(old)), qPrintable(notice));
+        QCOMPARE(ui.boxes().at(3).prompt, QStringLiteral("MR1234500.txt already exists.\nDo you want to replace it?"));
+    }
+
+    // Save As onto a file that exists, answered Yes by its key: the report
+    // is saved there and the form has the keys again, so that its menus
+    // open by their Alt keys at once.
+    void saveAsReplacingGivesTheKeysBack() {
+        Folder folder;
+        const QByteArray before = "0|R12345|555-1|OTHER|2|OZ|4|X||\r\n";
+        const QString other = folder.write(QStringLiteral("MR9999900.txt"), before);
+        UiScript ui;
+        withForm<Form25>(ui, [&](Form25& form) {
+            QCursor::setPos(form.screen()->geometry().bottomRight());
+            ui.expectRealDialog([&](QDialog& dialog) {
+                auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name);
+                name->selectAll();
+                QTest::keyClicks(name, QStringLiteral("MR9999900.txt"));
+                ui.expectRealBox(Qt::Key_Y, Qt::AltModifier); // replace it? Yes
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+            trigger(form, QStringLiteral("mnuFileSaveas"));
+            QCOMPARE(form.FilePath(), other);
+            QTRY_COMPARE(QApplication::activeWindow(), &form);
+            QTest::keyClick(&form, Qt::Key_F, Qt::AltModifier);
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            QCOMPARE(QApplication::activePopupWidget()->objectName(), QStringLiteral("mnuFile"));
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        });
+        QVERIFY(TestSupport::readFile(other) != before);
     }
 
     // A form without a product list or Duplicate Rows leaves them out
