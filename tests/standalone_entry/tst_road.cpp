@@ -260,16 +260,19 @@ private slots:
     // manager, nor the pointer, hands the focus on.
     void keysComeBackAfterAForm_data() {
         QTest::addColumn<bool>("existing");
-        QTest::addColumn<bool>("menu"); // File > Close, else Esc
-        QTest::newRow("Blank Form, Esc") << false << false;
-        QTest::newRow("Blank Form, File > Close") << false << true;
-        QTest::newRow("Existing Form, Esc") << true << false;
-        QTest::newRow("Existing Form, File > Close") << true << true;
+        QTest::addColumn<bool>("menu");   // File > Close, else Esc
+        QTest::addColumn<bool>("saveAs"); // first Save As over the file, its replace question answered Yes
+        QTest::newRow("Blank Form, Esc") << false << false << false;
+        QTest::newRow("Blank Form, File > Close") << false << true << false;
+        QTest::newRow("Existing Form, Esc") << true << false << false;
+        QTest::newRow("Existing Form, File > Close") << true << true << false;
+        QTest::newRow("Existing Form, Save As replacing, File > Close") << true << true << true;
     }
 
     void keysComeBackAfterAForm() {
         QFETCH(bool, existing);
         QFETCH(bool, menu);
+        QFETCH(bool, saveAs);
         FilingService service;
         service.setClientVersion(QStringLiteral("OptionA"), QStringLiteral("0.0.0.0"));
         YearFolder::Root root;
@@ -282,6 +285,8 @@ private slots:
         typeIdentity();
         YearFolder::write(QStringLiteral("MR1234500.txt"), "3|R12345|||||||X|\r\n");
         const QString path = YearFolder::file(QStringLiteral("MR1234500.txt"));
+        // Another report that Save As replaces.
+        YearFolder::write(QStringLiteral("MR9999900.txt"), "3|R12345|||||||X|\r\n");
         auto* choice = child<QRadioButton>(controlCenter(), QStringLiteral("radFormType(8)"));
         choice->setFocus(Qt::TabFocusReason);
         QTest::keyClick(choice, Qt::Key_Space);
@@ -297,6 +302,22 @@ private slots:
             d.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&d));
             if (!existing) ui.expectModal(exitChoice(3)); // a new report counts as changed
+            if (saveAs) {
+                // The file picker and the replace question are the real ones,
+                // answered by keys; the form must have the keys back after.
+                ui.expectRealDialog([&](QDialog& dialog) {
+                    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    QVERIFY(name);
+                    name->selectAll();
+                    QTest::keyClicks(name, QStringLiteral("MR9999900.txt"));
+                    ui.expectRealBox(Qt::Key_Y, Qt::AltModifier); // replace it? Yes
+                    QTest::keyClick(name, Qt::Key_Return);
+                });
+                QTest::keyClick(&d, Qt::Key_F, Qt::AltModifier);
+                QTRY_VERIFY(QApplication::activePopupWidget());
+                QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_A);
+                QTRY_COMPARE(QApplication::activeWindow(), &d);
+            }
             if (menu) {
                 QTest::keyClick(&d, Qt::Key_F, Qt::AltModifier);
                 QTRY_VERIFY(QApplication::activePopupWidget());
