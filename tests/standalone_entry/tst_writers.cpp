@@ -101,8 +101,12 @@ Outcome expected(Writer writer, Condition condition) {
         // for the run the user made.
         return writer == Writer::Settings || writer == Writer::ExceptionReport ? Outcome::Kept : Outcome::Told;
     case Condition::HardLink:
+        // The settings are written at every change, where nobody can be
+        // asked: saved under their own name, the user told which name
+        // keeps the settings as they were.
         // The old text would stay under the other name: asked first (No
         // answered here), or refused naming it where nobody can be asked.
+        return writer == Writer::Settings ? Outcome::Kept : Outcome::Refused;
     case Condition::ReadOnlyFolder:
     case Condition::FullDisk: return Outcome::Refused;
     default: return Outcome::Kept;
@@ -343,8 +347,15 @@ class tst_writers : public QObject {
             settings.setBackColor(0x123456);
             between();
             // A failed save keeps the settings changed, to be saved later:
-            // nobody is told at once.
+            // nobody is told at once. What the user is told comes after the
+            // lock is let go.
+            Boxes boxes;
+            boxes.install();
+            boxes.saving = true;
             settings.SaveAllSettings();
+            QCoreApplication::processEvents();
+            TestSupport::UiScript::installRefusingHandlers();
+            seen.told << boxes.told;
             seen.saved = TestSupport::readFile(made.path).contains(made.marker);
             break;
         }
@@ -530,7 +541,10 @@ private Q_SLOTS:
         switch (expected(writer, condition)) {
         case Outcome::Kept:
             if (!seen.saved || !after.contains(made.marker)) wrong << QStringLiteral("not saved");
-            if (!told.isEmpty()) {
+            if (condition == Condition::HardLink) {
+                if (!told.contains(QFileInfo(link).fileName()) || TestSupport::readFile(link) != before)
+                    wrong << QStringLiteral("the second name silently keeps the old text: ") + told;
+            } else if (!told.isEmpty()) {
                 wrong << QStringLiteral("told: ") + told;
             }
             if (condition == Condition::SixLetters &&

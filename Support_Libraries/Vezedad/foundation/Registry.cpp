@@ -118,17 +118,29 @@ qint32 keepDamagedHive(const QString& path, const QByteArray& bytes, QString& co
 // for each damage since the hive is sound afterwards; on the thread of the
 // windows, once the hive's lock is let go: a box held open under the lock
 // would hold every other writer of the settings.
-void tellOfDamagedHive(const QString& path, const QString& copy) {
-    const QString text = QStringLiteral("The settings file ") + path +
-                         QStringLiteral(" was damaged and could not be read, so its settings were not used. A new "
-                                        "settings file takes its place now; the damaged file is kept as ") +
-                         copy + QLatin1Char('.');
+void tellOfSettings(const QString& text) {
     const auto tell = [text] { Ui::MsgBox(text, Ui::vbExclamation | Ui::vbOKOnly, QStringLiteral("Settings")); };
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread())
         tell();
     else
         QMetaObject::invokeMethod(app, tell, Qt::QueuedConnection);
+}
+
+void tellOfDamagedHive(const QString& path, const QString& copy) {
+    tellOfSettings(QStringLiteral("The settings file ") + path +
+                   QStringLiteral(" was damaged and could not be read, so its settings were not used. A new "
+                                  "settings file takes its place now; the damaged file is kept as ") +
+                   copy + QLatin1Char('.'));
+}
+
+// The settings are written at every change, where nobody can be asked
+// first: a second name of their file keeps the settings it held, and the
+// user hears which, once.
+void tellOfSplitHive(const QString& path, const QString& others) {
+    tellOfSettings(QStringLiteral("The settings file ") + path + QStringLiteral(" also had ") + others +
+                   QStringLiteral(" (a hard link). The settings are now saved under ") + path +
+                   QStringLiteral(" alone; the other name keeps the settings as they were."));
 }
 
 bool folderWritable(HKEY hive) {
@@ -144,7 +156,7 @@ bool folderWritable(HKEY hive) {
 // Reads, changes and replaces the hive file under its lock (the writer's
 // own, which every save of the file takes); keptAs receives the name of the
 // copy of a damaged hive that was replaced.
-template <class Change> qint32 modifyHiveLocked(HKEY hive, Change&& change, QString& keptAs) {
+template <class Change> qint32 modifyHiveLocked(HKEY hive, Change&& change, QString& keptAs, QString& splitFrom) {
     const QString path = hiveFile(hive);
     FileWriter::Lock lock(path);
     switch (lock.take()) {
@@ -171,22 +183,27 @@ template <class Change> qint32 modifyHiveLocked(HKEY hive, Change&& change, QStr
     if (state == HiveState::Sound && root == before) return ERROR_SUCCESS;
     // The hive is replaced only once it is written whole: a full disk
     // leaves the settings as they were.
+    const QString others = FileWriter::otherNamesText(path);
     try {
-        FileWriter file(path, lock);
+        FileWriter file(path, lock, QStringLiteral("FileSystemObject"),
+                        others.isEmpty() ? FileWriter::Links::Refuse : FileWriter::Links::Break);
         file.writeBytes(QJsonDocument(root).toJson(QJsonDocument::Indented));
         file.commit();
     } catch (const ErrorInfo& error) {
         return FileWriter::isDiskFull(error.Number()) ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
     }
     keptAs = copy;
+    splitFrom = others;
     return ERROR_SUCCESS;
 }
 
 template <class Change> qint32 modifyHive(HKEY hive, Change&& change) {
     if (!folderWritable(hive)) return ERROR_ACCESS_DENIED;
     QString keptAs;
-    const qint32 rc = modifyHiveLocked(hive, std::forward<Change>(change), keptAs);
+    QString splitFrom;
+    const qint32 rc = modifyHiveLocked(hive, std::forward<Change>(change), keptAs, splitFrom);
     if (!keptAs.isEmpty()) tellOfDamagedHive(hiveFile(hive), keptAs);
+    if (!splitFrom.isEmpty()) tellOfSplitHive(hiveFile(hive), splitFrom);
     return rc;
 }
 
