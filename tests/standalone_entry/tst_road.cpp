@@ -305,14 +305,7 @@ private slots:
             if (saveAs) {
                 // The file picker and the replace question are the real ones,
                 // answered by keys; the form must have the keys back after.
-                ui.expectRealDialog([&](QDialog& dialog) {
-                    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                    QVERIFY(name);
-                    name->selectAll();
-                    QTest::keyClicks(name, QStringLiteral("MR9999900.txt"));
-                    ui.expectRealBox(Qt::Key_Y, Qt::AltModifier); // replace it? Yes
-                    QTest::keyClick(name, Qt::Key_Return);
-                });
+                ui.expectRealSaveOver(QStringLiteral("MR9999900.txt"));
                 QTest::keyClick(&d, Qt::Key_F, Qt::AltModifier);
                 QTRY_VERIFY(QApplication::activePopupWidget());
                 QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_A);

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QList>
 #include <QPointer>
 #include <QTest>
@@ -155,6 +156,20 @@ public:
     void expectRealDialog(Action action) {
         m_dialogAnswers.push_back(DialogEntry{{}, nullptr, true});
         m_actions.push_back(ModalEntry{std::move(action), false});
+    }
+
+    // The next dialog is the real save dialog: name is typed into it and
+    // Enter pressed, and its question whether to replace that existing file
+    // is answered Yes by its key, as a user does.
+    void expectRealSaveOver(const QString& name) {
+        expectRealDialog([this, name](QDialog& dialog) {
+            auto* box = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(box);
+            box->selectAll();
+            QTest::keyClicks(box, name);
+            expectRealBox(Qt::Key_Y, Qt::AltModifier);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
     }
 
     const QList<Vezedad::Ui::MessageBoxCall>& boxes() const { return m_boxes; }

@@ -347,14 +347,7 @@ private slots:
         UiScript ui;
         withForm<Form25>(ui, [&](Form25& form) {
             QCursor::setPos(form.screen()->geometry().bottomRight());
-            ui.expectRealDialog([&](QDialog& dialog) {
-                auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                QVERIFY(name);
-                name->selectAll();
-                QTest::keyClicks(name, QStringLiteral("MR9999900.txt"));
-                ui.expectRealBox(Qt::Key_Y, Qt::AltModifier); // replace it? Yes
-                QTest::keyClick(name, Qt::Key_Return);
-            });
+            ui.expectRealSaveOver(QStringLiteral("MR9999900.txt"));
             trigger(form, QStringLiteral("mnuFileSaveas"));
             QCOMPARE(form.FilePath(), other);
             QTRY_COMPARE(QApplication::activeWindow(), &form);
