@@ -158,9 +158,10 @@ QByteArray fittedStem(const QByteArray& name, qsizetype tail, long limit) {
 
 // A new copy beside the file: its stem + the marker + eight letters or
 // digits.
-constexpr QByteArrayView kMarker(FileWriter::kTemporaryMarker);
+constexpr qsizetype kMarkerSize = sizeof FileWriter::kTemporaryMarker - 1;
+const QByteArrayView kMarker(FileWriter::kTemporaryMarker, kMarkerSize);
 constexpr qsizetype kRandom = 8;
-constexpr qsizetype kTemporaryTail = kMarker.size() + kRandom;
+constexpr qsizetype kTemporaryTail = kMarkerSize + kRandom;
 
 bool letterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
