@@ -242,9 +242,11 @@ bool Identity::Read(QString& strPath, QString& strFile) {
             m_known.insert(path, ReportFile::FileStamp());
             return false;
         }
+        // Stamped before it is read: a change that comes in between then
+        // makes the next save ask, rather than pass unseen.
+        m_known.insert(path, ReportFile::FileStamp::of(path));
         ReportFile::Encoding encoding = ReportFile::Encoding::Ascii;
         const std::optional<QString> line = fso.ReadFirstTextLine(path, MaxLineLength, &encoding);
-        m_known.insert(path, ReportFile::FileStamp::of(path));
         if (!line) return false;
         ParseLine(*line);
         m_changed = false;
