@@ -9,7 +9,6 @@
 #include "Vezedad/ui/Ui.h"
 #include "ZiverezUvaveded/frmTrouble.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QListWidget>
@@ -174,15 +173,24 @@ void frmFileList::FillFileList() {
     const QSignalBlocker quiet(lstFiles);
     lstFiles->clear();
     Vezedad::FileSystemObject& fso = Vezedad::Globals::FSO();
+    m_notListed.clear();
     if (m_fileTypes != 0 && fso.FolderExists(m_filePath)) {
-        for (const QFileInfo& file : fso.Files(m_filePath)) {
-            const QString name = file.fileName();
+        // Listed by the names' own bytes, as Validate Folder lists a folder:
+        // a report whose name Qt cannot take as a path is still seen.
+        for (const Vezedad::FolderEntry& file : fso.Entries(m_filePath)) {
+            const QString& name = file.name;
             // Only what can be packed is offered: no broken links, pipes or devices.
-            if (!file.isFile() || isHiddenOrLockFile(name)) continue;
+            if (file.kind != Vezedad::FolderEntry::File || isHiddenOrLockFile(name)) continue;
             if (name.left(9).compare(QStringLiteral("exception"), Qt::CaseInsensitive) == 0) continue;
             if (name.compare(Vezedad::Globals::IdentityFileName(), Qt::CaseInsensitive) == 0) continue;
             // Any name with a report's extension: the user chooses what goes.
             if (!Vezedad::ZelReport::IsReportFileName(name, 0, m_fileTypes & Vezedad::zfitBoth)) continue;
+            // A report that cannot be opened by its name cannot be packed; the
+            // user hears of it before anything is sent.
+            if (const QString why = file.WhyUnreadable(); !why.isEmpty()) {
+                m_notListed.append(name + QStringLiteral(": ") + why);
+                continue;
+            }
             auto* item = new QListWidgetItem(name, lstFiles);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Checked);
@@ -211,7 +219,10 @@ void frmFileList::ReadFileTypeMenus() {
 void frmFileList::mnuFileType_Click() {
     // The action has toggled its own check mark already.
     ReadFileTypeMenus();
-    FillFileList();
+    // A folder that can no longer be read is said so, not carried out of the
+    // event loop.
+    Vezedad::Ui::GuardShowError(
+        QStringLiteral("VezirodEdovud::frmFileList.mnuFileType_Click"), [this] { FillFileList(); }, this);
 }
 
 void frmFileList::MakeFileList() {
@@ -270,10 +281,30 @@ void frmFileList::cmdUpload_Click() {
                     Vezedad::Ui::vbOKOnly, QStringLiteral("Excel Workbook Open"), this);
                 return;
             }
+            if (!m_notListed.isEmpty() && !UploadWithoutNotListed()) return;
             m_cancelled = false;
             accept();
         },
         this);
+}
+
+bool frmFileList::UploadWithoutNotListed() {
+    // So many at most that the box still fits the screen.
+    constexpr qsizetype kMaxNamed = 10;
+    const bool one = m_notListed.size() == 1;
+    QString text = one ? QStringLiteral("This report file of the folder is not in the list and cannot be uploaded:")
+                       : QStringLiteral("These report files of the folder are not in the list and cannot be "
+                                        "uploaded:");
+    text += QStringLiteral("\r\n");
+    for (const QString& line : m_notListed.mid(0, kMaxNamed)) text += QStringLiteral("\r\n") + line;
+    if (m_notListed.size() > kMaxNamed)
+        text += QStringLiteral("\r\n... and %1 more.").arg(m_notListed.size() - kMaxNamed);
+    text += QStringLiteral("\r\n\r\nUpload the checked files without ") +
+            (one ? QStringLiteral("it?") : QStringLiteral("them?"));
+    // No is the default: a report sent without one of its files is not
+    // taken back by pressing Enter.
+    return Vezedad::Ui::MsgBox(text, Vezedad::Ui::vbYesNo | Vezedad::Ui::vbExclamation | Vezedad::Ui::vbDefaultButton2,
+                               QStringLiteral("Report Files Not Listed"), this) == Vezedad::Ui::vbYes;
 }
 
 void frmFileList::cmdCancel_Click() {

@@ -46,6 +46,8 @@ private:
     void ReadFileTypeMenus();
     void ShowFileTypeMenus();
     void UpdateUploadButton();
+    // Asks whether to upload without the reports that could not be listed.
+    bool UploadWithoutNotListed();
     void cmdUpload_Click();
     void cmdCancel_Click();
     void cmdTroubleshoot_Click();
@@ -56,6 +58,8 @@ private:
     qint32 m_fileTypes = 0;
     QString m_filePath;
     Vezedad::StringCollection m_selectedFiles;
+    // The report files of the folder that cannot be listed, each with why.
+    QStringList m_notListed;
     bool m_cancelled = true;
     bool m_loaded = false;
 

@@ -24,6 +24,9 @@
 #include <QTest>
 #include <QTextBrowser>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
@@ -166,6 +169,51 @@ private Q_SLOTS:
         QCOMPARE(entries.size(), 2);
         QCOMPARE(entries.at(0).first, QStringLiteral("M2023.txt"));
         QCOMPARE(m_service->requests(Route::Submission).size(), 1);
+    }
+
+    // A report whose name is not UTF-8 (a Windows-1252 name copied from
+    // another machine) cannot be opened by its name, so it cannot be packed:
+    // Upload names it before anything is sent, No (the default) keeps the
+    // window, Yes sends the others. A UTF-8 name that is not ASCII is listed
+    // and travels under its own name.
+    void aReportWhoseNameIsNotUtf8IsNamedBeforeAnythingIsSent() {
+        const QByteArray raw = QFile::encodeName(m_dir->path()) + "/M2023\xe9.txt";
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "0|cp1252|\r\n", 11), ssize_t(11));
+        ::close(fd);
+        const QString accented = QStringLiteral("M2023\u00e9.txt");
+        writeFile(m_dir->filePath(accented), "0|utf-8|\r\n");
+        UiScript ui;
+        QStringList listed;
+        ui.expectModal([&](QDialog& list) {
+            auto* rows = list.findChild<QListWidget*>(QStringLiteral("lstFiles"));
+            for (int i = 0; i < rows->count(); ++i) listed << rows->item(i)->text();
+            ui.expectBox(Vezedad::Ui::vbNo);
+            button(list, "cmdUpload")->click();
+            QVERIFY(list.isVisible());
+            QVERIFY(m_service->requests(Route::Submission).isEmpty());
+            ui.expectBox(Vezedad::Ui::vbYes);
+            button(list, "cmdUpload")->click();
+        });
+        ui.expectModal([](QDialog& response) { button(response, "cmdDone")->click(); });
+        QCOMPARE(Uploader().SendReport(m_request.get(), m_dir->path()), uprSuccess);
+
+        QCOMPARE(listed, (QStringList{"M2023.txt", accented, "P2023.txt"}));
+        QCOMPARE(ui.boxes().size(), 2);
+        for (const Vezedad::Ui::MessageBoxCall& box : ui.boxes()) {
+            QCOMPARE(box.title, QStringLiteral("Report Files Not Listed"));
+            QCOMPARE(box.prompt, QStringLiteral("This report file of the folder is not in the list and cannot be "
+                                                "uploaded:\r\n\r\nM2023\\xE9.txt: its name is not UTF-8 text, so it "
+                                                "cannot be opened; rename it\r\n\r\nUpload the checked files "
+                                                "without it?"));
+            QVERIFY(box.buttons & Vezedad::Ui::vbDefaultButton2);
+        }
+        const auto uploads = m_service->requests(Route::Upload);
+        QCOMPARE(uploads.size(), 1);
+        const auto entries = FilingService::zipEntries(uploads.at(0).body);
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries.at(1), (std::pair<QString, qint64>(accented, 10)));
     }
 
     void stopsBeforeTheService_data() {

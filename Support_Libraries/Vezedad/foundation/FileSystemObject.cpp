@@ -234,6 +234,17 @@ QFileInfoList FileSystemObject::Files(const QString& folder) const {
     return files;
 }
 
+QString FolderEntry::WhyUnreadable() const {
+    // Qt takes paths as text: a name that is not UTF-8 is no path to it.
+    if (!decodes) return QStringLiteral("its name is not UTF-8 text, so it cannot be opened; rename it");
+    switch (kind) {
+    case File: return {};
+    case Missing: return QStringLiteral("a link to a file that is not there");
+    case Unreachable: return QStringLiteral("it cannot be reached (") + error + QStringLiteral(")");
+    default: return QStringLiteral("not a regular file (a pipe, socket or device)");
+    }
+}
+
 QList<FolderEntry> FileSystemObject::Entries(const QString& folder) const {
     QList<FolderEntry> entries;
 #ifdef Q_OS_UNIX

@@ -69,6 +69,11 @@ struct VEZEDAD_EXPORT FolderEntry {
     qint64 size = 0;
     // For Unreachable, the system's reason.
     QString error;
+
+    // Why the file cannot be read by its name, in words for the user (a
+    // name that is not UTF-8, a link to nothing, a pipe, ...); empty for a
+    // regular file that can.
+    QString WhyUnreadable() const;
 };
 
 // The file-system services the system uses: existence tests, path pieces,

@@ -36,19 +36,6 @@ qint32 formTypeOfName(const QString& name) {
     }
 }
 
-// Why a report file of a folder cannot be read; empty when it can.
-QString whyUnreadable(const Vezedad::FolderEntry& entry) {
-    // Qt takes paths as text: a name that is not UTF-8 is no path to it.
-    if (!entry.decodes) return QStringLiteral("its name is not UTF-8 text, so it cannot be opened; rename it");
-    switch (entry.kind) {
-    case Vezedad::FolderEntry::File: return {};
-    case Vezedad::FolderEntry::Missing: return QStringLiteral("a link to a file that is not there");
-    case Vezedad::FolderEntry::Unreachable:
-        return QStringLiteral("it cannot be reached (") + entry.error + QStringLiteral(")");
-    default: return QStringLiteral("not a regular file (a pipe, socket or device)");
-    }
-}
-
 // The summary's part for files that could not be read: each named with its
 // reason, so many at most that the box still fits the screen.
 QString unreadList(const QStringList& unread) {
@@ -145,7 +132,7 @@ void ValidationRuns::RunFolderValidation() {
     if (fso.FolderExists(m_path))
         for (const Vezedad::FolderEntry& entry : fso.Entries(m_path)) {
             if (entry.kind == Vezedad::FolderEntry::Folder || formTypeOfName(entry.name) == 0) continue;
-            const QString why = whyUnreadable(entry);
+            const QString why = entry.WhyUnreadable();
             n += why.isEmpty();
             items.append({entry.name, entry.size, why});
         }
