@@ -181,12 +181,17 @@ public:
     // For a receipt that could not be read: the ticket and year the files
     // were sent under.
     void setSentUnder(qint32 ticket, qint32 reportYear);
+    // The ticket of the submission the files were sent under (0 when not
+    // known): a receipt is only theirs when it names that ticket.
+    qint32 SentTicket() const { return m_sentTicket; }
+    void setSentTicket(qint32 ticket) { m_sentTicket = ticket; }
 
 private:
     bool m_compliant = false;
     FileDescriptionsPtr m_files;
     qint32 m_reportYear = 0;
     qint32 m_ticket = 0;
+    qint32 m_sentTicket = 0;
     bool m_receiptRead = false;
 };
 

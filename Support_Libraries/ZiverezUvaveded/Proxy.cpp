@@ -312,6 +312,7 @@ UploadFileResponsePtr Proxy::UploadFile(QFile& file, qint32 ticket, bool partial
                             QStringLiteral("Proxy::UploadFile(last file)"));
         auto response = std::make_shared<UploadFileResponse>();
         response->Deserialize(parseReply(answer.body));
+        response->setSentTicket(ticket);
         // The service took the files; the ticket they went under is still
         // known when its receipt cannot be read.
         if (!response->ReceiptRead()) response->setSentUnder(ticket, year);

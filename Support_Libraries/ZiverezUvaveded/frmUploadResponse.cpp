@@ -47,6 +47,22 @@ QString complianceText(qint32 compliant) {
     }
 }
 
+// The receipt's table of the files the service received.
+QString filesTable(const UploadFileResponse& reply) {
+    const QString crlf = QStringLiteral("\r\n");
+    QString table = QStringLiteral("<table><thead><tr><th width='30%'>File Name</th>") +
+                    QStringLiteral("<th width='20%'>Length</th>") +
+                    QStringLiteral("<th width='20%'>Compliant</th></tr></thead>") + crlf + QStringLiteral("<tbody>") +
+                    crlf;
+    for (const FileDescriptionPtr& file : reply.Files()) {
+        table += QStringLiteral("<tr><td align='right'>") + escaped(file->Name()) + QStringLiteral("</td>") +
+                 QStringLiteral("<td align='right'>") + QString::number(file->Length()) + QStringLiteral("</td>") +
+                 QStringLiteral("<td align='center'>") + complianceText(file->Compliant()) +
+                 QStringLiteral("</td></tr>");
+    }
+    return table + QStringLiteral("</tbody></table>");
+}
+
 } // namespace
 
 frmUploadResponse::frmUploadResponse(QWidget* parent) : QDialog(parent) {
@@ -121,6 +137,10 @@ void frmUploadResponse::UploadToService() {
             WebBrowser1->setHtml(UnreadReceiptPage(*reply));
             return;
         }
+        if (!ConfirmsTicket(*reply)) {
+            WebBrowser1->setHtml(UnconfirmedTicketPage(*reply));
+            return;
+        }
         DisplayResponse(*reply);
         m_succeeded = true;
     };
@@ -161,16 +181,39 @@ QString frmUploadResponse::ReceiptPage(const UploadFileResponse& reply) {
             QString::number(reply.Ticket()) + QStringLiteral("</b>.</p>") + crlf;
     page += QStringLiteral("<p>Please include this number in all inquires about your report.</p>") + crlf;
     page += QStringLiteral("<h3>We received the following files:</h3>") + crlf;
-    page += QStringLiteral("<table><thead><tr><th width='30%'>File Name</th>") +
-            QStringLiteral("<th width='20%'>Length</th>") +
-            QStringLiteral("<th width='20%'>Compliant</th></tr></thead>") + crlf + QStringLiteral("<tbody>") + crlf;
-    for (const FileDescriptionPtr& file : reply.Files()) {
-        page += QStringLiteral("<tr><td align='right'>") + escaped(file->Name()) + QStringLiteral("</td>") +
-                QStringLiteral("<td align='right'>") + QString::number(file->Length()) + QStringLiteral("</td>") +
-                QStringLiteral("<td align='center'>") + complianceText(file->Compliant()) +
-                QStringLiteral("</td></tr>");
+    page += filesTable(reply) + QStringLiteral("</body></html>");
+    return page;
+}
+
+bool frmUploadResponse::ConfirmsTicket(const UploadFileResponse& reply) {
+    return reply.Ticket() > 0 && reply.Ticket() == reply.SentTicket();
+}
+
+QString frmUploadResponse::UnconfirmedTicketPage(const UploadFileResponse& reply) {
+    const QString crlf = QStringLiteral("\r\n");
+    // A receipt without a year of its own is headed by the year the files
+    // were sent for.
+    const qint32 year = reply.ReportYear() > 0 ? reply.ReportYear() : modGlobals::CurrentReportYear();
+    QString page = QStringLiteral("<html><body><h1>ZOV Report for ") + QString::number(year) + QStringLiteral("</h1>") +
+                   crlf + QStringLiteral("<h2>Receipt Incomplete</h2>");
+    const QString gave = reply.Ticket() > 0 ? QStringLiteral("it named another submission number")
+                                            : QStringLiteral("it named no submission number");
+    if (reply.SentTicket() > 0) {
+        page += QStringLiteral("<p>Your files were sent to ZOV Support under the submission number <b>") +
+                QString::number(reply.SentTicket()) +
+                QStringLiteral("</b>, but the service's receipt did not confirm this number: ") + gave +
+                QStringLiteral(".</p>") + crlf +
+                QStringLiteral("<p>Please include this number in all inquiries about your report, and say that "
+                               "its receipt did not confirm it.</p>") +
+                crlf;
+    } else {
+        page += QStringLiteral("<p>Your files were sent to ZOV Support, but the service's receipt did not confirm "
+                               "a submission number for them: ") +
+                gave + QStringLiteral(".</p>") + crlf +
+                QStringLiteral("<p>Please ask ZOV Support about your report before you upload it again.</p>") + crlf;
     }
-    page += QStringLiteral("</tbody></table>") + QStringLiteral("</body></html>");
+    page += QStringLiteral("<h3>The receipt lists the following files:</h3>") + crlf;
+    page += filesTable(reply) + QStringLiteral("</body></html>");
     return page;
 }
 

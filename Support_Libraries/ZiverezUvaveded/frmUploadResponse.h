@@ -25,7 +25,8 @@ public:
     // sent.
     void Initialize(const SubmitMetadataRequest* request, const QString& archiveFile);
 
-    // True once the service has taken the upload and its receipt is shown.
+    // True once the service has taken the upload and its receipt, which
+    // confirms the submission's ticket, is shown.
     bool Succeeded() const { return m_succeeded; }
 
     // The receipt page for a reply of the service.
@@ -33,6 +34,13 @@ public:
     // The page for files the service took without a receipt that could be
     // read: the ticket and year they were sent under, compliance unknown.
     static QString UnreadReceiptPage(const UploadFileResponse& reply);
+    // True when the receipt names the ticket the files were sent under: only
+    // then is its number the user's to quote.
+    static bool ConfirmsTicket(const UploadFileResponse& reply);
+    // The page for a receipt that names no ticket, or another one: the
+    // ticket the files were sent under, said to be unconfirmed, never the
+    // receipt's.
+    static QString UnconfirmedTicketPage(const UploadFileResponse& reply);
     // The page that explains a failed upload.
     static QString FailurePage(const Vezedad::ErrorInfo& error, const QString& trail);
 

@@ -358,6 +358,55 @@ private Q_SLOTS:
         QCOMPARE(m_service->requests(Route::Upload).size(), 1);
     }
 
+    void receiptShowsOnlyTheSubmissionsTicket_data() {
+        QTest::addColumn<QByteArray>("ticket"); // the receipt's ticket element
+        QTest::addColumn<QString>("says");
+        QTest::addColumn<bool>("confirmed");
+        const QString unconfirmed = QStringLiteral("Your files were sent to ZOV Support under the submission number "
+                                                   "4711, but the service's receipt did not confirm this number: it "
+                                                   "named %1 submission number.");
+        QTest::newRow("the submission's ticket")
+            << QByteArray("<Ticket>4711</Ticket>")
+            << QStringLiteral("Your files were uploaded to ZOV Support successfully. Your report has been assigned a "
+                              "submission number of 4711.")
+            << true;
+        QTest::newRow("no ticket") << QByteArray() << unconfirmed.arg(QStringLiteral("no")) << false;
+        QTest::newRow("ticket 0") << QByteArray("<Ticket>0</Ticket>") << unconfirmed.arg(QStringLiteral("no")) << false;
+        QTest::newRow("another ticket") << QByteArray("<Ticket>999</Ticket>")
+                                        << unconfirmed.arg(QStringLiteral("another")) << false;
+        QTest::newRow("ticket not a number")
+            << QByteArray("<Ticket>47x11</Ticket>") << unconfirmed.arg(QStringLiteral("no")) << false;
+    }
+
+    // The number the user is asked to quote is the ticket the files went
+    // under: a receipt that does not name it is said to be incomplete, and
+    // its own number (0, another one) is never shown; the files it lists are.
+    void receiptShowsOnlyTheSubmissionsTicket() {
+        QFETCH(QByteArray, ticket);
+        QFETCH(QString, says);
+        QFETCH(bool, confirmed);
+        m_service->setNextTicket(4711);
+        m_service->setBehaviour(Route::Upload,
+                                answer(200, "<UploadFileResponse><Year>2023</Year>" + ticket +
+                                                "<Compliant>true</Compliant><Files><FileDescription><Name>M2023.txt"
+                                                "</Name><Length>9</Length><Compliant>true</Compliant>"
+                                                "</FileDescription></Files></UploadFileResponse>"));
+        UiScript ui;
+        QString text;
+        QCOMPARE(uploadEveryFile(ui, text), confirmed ? uprSuccess : uprError);
+        QVERIFY2(text.contains(says), qPrintable(text));
+        QCOMPARE(text.contains(QStringLiteral("Upload Succeeded!")), confirmed);
+        QCOMPARE(text.contains(QStringLiteral("Receipt Incomplete")), !confirmed);
+        QVERIFY(text.contains(QStringLiteral("Please include this number in all inquir")));
+        QVERIFY2(!text.contains(QStringLiteral("999")) && !text.contains(QStringLiteral("number of 0")),
+                 qPrintable(text));
+        QVERIFY(text.startsWith(QStringLiteral("ZOV Report for 2023")));
+        QVERIFY(text.contains(QStringLiteral("M2023.txt\n9\nYes")));
+        QCOMPARE(m_service->requests(Route::Upload).size(), 1);
+        QCOMPARE(m_service->requests(Route::Upload).at(0).relativePath,
+                 QStringLiteral("Submission/2023/4711/ZelFiles2023.zip"));
+    }
+
     // The help link of the unreadable-archive page is built like every other
     // address of the service, a secure host included.
     void failurePageLinkKeepsASecureHost() {
