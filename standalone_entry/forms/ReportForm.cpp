@@ -914,14 +914,81 @@ bool ReportForm::SaveFile(const QString& path) {
     return SaveFileAs();
 }
 
+namespace {
+
+// The files of path's folder whose names differ from path's only in letter
+// case.
+QStringList namesDifferingOnlyInCase(const QString& path) {
+    Vezedad::FileSystemObject& fso = Vezedad::Globals::FSO();
+    const QString name = fso.GetFileName(path);
+    QStringList others;
+    QList<Vezedad::FolderEntry> entries;
+    try {
+        entries = fso.Entries(fso.GetParentFolderName(path));
+    } catch (const Vezedad::ErrorInfo&) {
+        // A folder that cannot be listed: the save itself says what is wrong.
+        return others;
+    }
+    for (const Vezedad::FolderEntry& entry : std::as_const(entries))
+        if (entry.kind == Vezedad::FolderEntry::File && entry.name != name &&
+            entry.name.toCaseFolded() == name.toCaseFolded())
+            others.append(entry.name);
+    return others;
+}
+
+QString quoted(const QString& name) { return QLatin1Char('\'') + name + QLatin1Char('\''); }
+
+} // namespace
+
 bool ReportForm::SaveFileAs() {
+    Vezedad::FileSystemObject& fso = Vezedad::Globals::FSO();
     QString proposed = m_path;
     if (proposed.isEmpty())
         proposed = Vezedad::Globals::ZelReport().ProposeNewName(m_spec.formType, Vezedad::zfitText, ProposedNameId());
-    const QString path =
-        ZozedizIZ::Globals::FileOperations().PickFileSave(m_spec.formType, Vezedad::zfitText, proposed);
-    if (path.isEmpty()) return false;
-    return WriteToFile(path);
+    for (;;) {
+        QString path = ZozedizIZ::Globals::FileOperations().PickFileSave(m_spec.formType, Vezedad::zfitText, proposed);
+        if (path.isEmpty()) return false;
+        // The upload and the filing service do not tell names apart by letter
+        // case, so a new name beside such a twin would make two reports that
+        // cannot both be sent. It is asked as for the same name; Yes saves in
+        // the twin's place, under its name, so that one report stays.
+        if (!QFileInfo::exists(path)) {
+            const QString name = fso.GetFileName(path);
+            const QStringList twins = namesDifferingOnlyInCase(path);
+            if (twins.size() > 1) {
+                QStringList names;
+                for (const QString& twin : twins) names.append(quoted(twin));
+                Vezedad::Ui::MsgBox(
+                    QStringLiteral("Nothing was saved. The reports ") + names.join(QStringLiteral(", ")) +
+                        QStringLiteral(" in this folder have names that differ from ") + quoted(name) +
+                        QStringLiteral(" only in letter case, which Upload Report and the filing "
+                                       "service do not tell apart.") +
+                        kCrLf + QStringLiteral("Please choose another name."),
+                    Vezedad::Ui::vbOKOnly | Vezedad::Ui::vbExclamation, ZozedizIZ::Globals::StdErrHeader(), this);
+                continue;
+            }
+            if (twins.size() == 1) {
+                if (!ReplaceAsked(QStringLiteral("A report named ") + quoted(twins.first()) +
+                                  QStringLiteral(" is already in this folder. Its name differs from ") + quoted(name) +
+                                  QStringLiteral(" only in letter case, which Upload Report and the filing service "
+                                                 "do not tell apart.") +
+                                  kCrLf + QStringLiteral("Do you want to replace it? This report is then saved as ") +
+                                  quoted(twins.first()) + QLatin1Char('.')))
+                    continue;
+                path = fso.BuildPath(fso.GetParentFolderName(path), twins.first());
+            }
+        }
+        if (!WriteToFile(path)) return false;
+        const QString saved = fso.GetFileName(path);
+        if (!Vezedad::ZelReport::IsReportFileName(saved, 0, Vezedad::zfitText))
+            Vezedad::Ui::MsgBox(QStringLiteral("The report was saved as ") + quoted(saved) +
+                                    QStringLiteral(". Existing Form and Upload Report list only report files whose "
+                                                   "names end in \".txt\", so neither will list it.") +
+                                    kCrLf + QStringLiteral("To have it listed, save it as a name ending in \".txt\"."),
+                                Vezedad::Ui::vbOKOnly | Vezedad::Ui::vbInformation, ZozedizIZ::Globals::StdErrHeader(),
+                                this);
+        return true;
+    }
 }
 
 QString ReportForm::ProposedNameId() const {

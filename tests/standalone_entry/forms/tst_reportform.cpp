@@ -359,6 +359,103 @@ private slots:
         QVERIFY(TestSupport::readFile(other) != before);
     }
 
+    void savingBesideANameDifferingOnlyInCase_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Form25: Save As") << QStringLiteral("Form25") << QStringLiteral("mnuFileSaveas");
+        QTest::newRow("Form27: Save As") << QStringLiteral("Form27") << QStringLiteral("mnuFileSaveas");
+        QTest::newRow("Form26: first Save") << QStringLiteral("Form26") << QStringLiteral("mnuFileSave");
+        QTest::newRow("Form26A: first Save") << QStringLiteral("Form26A") << QStringLiteral("mnuFileSave");
+    }
+
+    // The upload does not tell names apart by letter case: a name chosen in
+    // the save dialog beside a report whose name differs from it only in
+    // case is asked about as the same name would be, No the default. No goes
+    // back to the save dialog with the name typed; Yes saves the report in
+    // that report's place, under its name, so that one report stays.
+    void savingBesideANameDifferingOnlyInCase() {
+        QFETCH(QString, name);
+        QFETCH(QString, command);
+        Filer folder;
+        const FormCase c = formCase(name);
+        const QByteArray before = "0|another report|\r\n";
+        const QString existing = folder.write(c.fileName, before);
+        QString twin = c.fileName.toLower();
+        twin.replace(QStringLiteral(".txt"), QStringLiteral(".TXT"));
+        UiScript ui;
+        c.open(ui, [&](ReportForm& form) {
+            if (c.activity) c.activity(form, 1);
+            setRows(form, {c.first});
+            form.GridController()->setIsDirty(true);
+            ui.expectBox(Vezedad::Ui::vbNo); // validate first?
+            ui.expectFile(folder.file(twin));
+            ui.expectBox(Vezedad::Ui::vbNo); // replace it?
+            ui.expectDialogCancel();
+            trigger(form, command);
+            QVERIFY(form.IsDirty());
+            QCOMPARE(ui.dialogs().size(), 2);
+            QCOMPARE(ui.dialogs().at(1).file.fileName, folder.file(twin));
+
+            ui.expectBox(Vezedad::Ui::vbNo); // validate first?
+            ui.expectFile(folder.file(twin));
+            ui.expectBox(Vezedad::Ui::vbYes); // replace it?
+            trigger(form, command);
+            QVERIFY(!form.IsDirty());
+            QCOMPARE(form.FilePath(), existing);
+        });
+        QCOMPARE(TestSupport::readFile(existing), crlf({c.record}));
+        QVERIFY(!QFile::exists(folder.file(twin)));
+        QCOMPARE(ui.boxes().size(), 4);
+        const QString question = QStringLiteral("A report named '") + c.fileName +
+                                 QStringLiteral("' is already in this folder. Its name differs from '") + twin +
+                                 QStringLiteral("' only in letter case, which Upload Report and the filing service "
+                                                "do not tell apart.\r\nDo you want to replace it? This report is "
+                                                "then saved as '") +
+                                 c.fileName + QStringLiteral("'.");
+        for (int i : {1, 3}) {
+            QCOMPARE(ui.boxes().at(i).prompt, question);
+            QVERIFY(ui.boxes().at(i).buttons & Vezedad::Ui::vbDefaultButton2);
+        }
+    }
+
+    void savingUnderANameTheListsLeaveOut_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("Form25: .csv") << QStringLiteral("Form25") << QStringLiteral("MR1234500.csv") << true;
+        QTest::newRow("Form27: .txt.bak") << QStringLiteral("Form27") << QStringLiteral("SR1234500.txt.bak") << true;
+        QTest::newRow("Form26: no extension") << QStringLiteral("Form26") << QStringLiteral("PC1234567") << true;
+        QTest::newRow("Form25: .TXT") << QStringLiteral("Form25") << QStringLiteral("MR1234500.TXT") << false;
+    }
+
+    // A report saved under a name that neither Existing Form nor the upload
+    // lists is saved, and the user is told that it will not be listed.
+    void savingUnderANameTheListsLeaveOut() {
+        QFETCH(QString, name);
+        QFETCH(QString, fileName);
+        QFETCH(bool, told);
+        Filer folder;
+        const FormCase c = formCase(name);
+        UiScript ui;
+        c.open(ui, [&](ReportForm& form) {
+            if (c.activity) c.activity(form, 1);
+            setRows(form, {c.first});
+            ui.expectBox(Vezedad::Ui::vbNo); // validate first?
+            ui.expectFile(folder.file(fileName));
+            if (told) ui.expectBox();
+            trigger(form, QStringLiteral("mnuFileSaveas"));
+            QVERIFY(!form.IsDirty());
+        });
+        QCOMPARE(TestSupport::readFile(folder.file(fileName)), crlf({c.record}));
+        QCOMPARE(ui.boxes().size(), told ? 2 : 1);
+        if (told)
+            QCOMPARE(ui.boxes().at(1).prompt,
+                     QStringLiteral("The report was saved as '") + fileName +
+                         QStringLiteral("'. Existing Form and Upload Report list only report files whose names end "
+                                        "in \".txt\", so neither will list it.\r\nTo have it listed, save it as a "
+                                        "name ending in \".txt\"."));
+    }
+
     // A form without a product list or Duplicate Rows leaves them out
     // everywhere; a check box form starts with activity and unchanged.
     void formsLeaveItemsOut() {
