@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -279,6 +280,27 @@ private Q_SLOTS:
                                              "<td align='center'>Unknown</td>")));
         QVERIFY(page.contains(QStringLiteral("<td align='right'>e.txt</td><td align='right'>4</td>"
                                              "<td align='center'>Yes</td>")));
+    }
+
+    // A receipt is the files' only when it names the ticket they were sent
+    // under; without that ticket its page shows no number at all, neither
+    // the receipt's nor 0.
+    void unconfirmedTicketPage() {
+        QDomDocument xml;
+        QVERIFY(xml.setContent(
+            QStringLiteral("<UploadFileResponse><Year>2023</Year><Ticket>999</Ticket></UploadFileResponse>")));
+        UploadFileResponse reply;
+        reply.Deserialize(xml);
+        QVERIFY(!frmUploadResponse::ConfirmsTicket(reply));
+        const QString page = frmUploadResponse::UnconfirmedTicketPage(reply);
+        QVERIFY2(page.contains(QStringLiteral("did not confirm a submission number for them: it named another "
+                                              "submission number.")),
+                 qPrintable(page));
+        QVERIFY(!page.contains(QStringLiteral("999")) && !page.contains(QStringLiteral("<b>")));
+        reply.setSentTicket(1000);
+        QVERIFY(!frmUploadResponse::ConfirmsTicket(reply));
+        reply.setSentTicket(999);
+        QVERIFY(frmUploadResponse::ConfirmsTicket(reply));
     }
 
     void failurePage_data() {
