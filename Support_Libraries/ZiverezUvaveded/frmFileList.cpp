@@ -173,7 +173,7 @@ void frmFileList::FillFileList() {
     const QSignalBlocker quiet(lstFiles);
     lstFiles->clear();
     Vezedad::FileSystemObject& fso = Vezedad::Globals::FSO();
-    m_notListed.clear();
+    m_unsendable.clear();
     if (m_fileTypes != 0 && fso.FolderExists(m_filePath)) {
         // Listed by the names' own bytes, as Validate Folder lists a folder:
         // a report whose name Qt cannot take as a path is still seen.
@@ -185,10 +185,14 @@ void frmFileList::FillFileList() {
             if (name.compare(Vezedad::Globals::IdentityFileName(), Qt::CaseInsensitive) == 0) continue;
             // Any name with a report's extension: the user chooses what goes.
             if (!Vezedad::ZelReport::IsReportFileName(name, 0, m_fileTypes & Vezedad::zfitBoth)) continue;
-            // A report that cannot be opened by its name cannot be packed; the
-            // user hears of it before anything is sent.
+            // A report that cannot be opened by its name cannot be packed: it
+            // is shown, greyed, with why, and named again before anything is
+            // sent.
             if (const QString why = file.WhyUnreadable(); !why.isEmpty()) {
-                m_notListed.append(name + QStringLiteral(": ") + why);
+                m_unsendable.append(name + QStringLiteral(": ") + why);
+                auto* item =
+                    new QListWidgetItem(name + QStringLiteral(" (cannot be sent: ") + why + QLatin1Char(')'), lstFiles);
+                item->setFlags(Qt::NoItemFlags);
                 continue;
             }
             auto* item = new QListWidgetItem(name, lstFiles);
@@ -281,30 +285,28 @@ void frmFileList::cmdUpload_Click() {
                     Vezedad::Ui::vbOKOnly, QStringLiteral("Excel Workbook Open"), this);
                 return;
             }
-            if (!m_notListed.isEmpty() && !UploadWithoutNotListed()) return;
+            if (!m_unsendable.isEmpty() && !UploadWithoutUnsendable()) return;
             m_cancelled = false;
             accept();
         },
         this);
 }
 
-bool frmFileList::UploadWithoutNotListed() {
+bool frmFileList::UploadWithoutUnsendable() {
     // So many at most that the box still fits the screen.
     constexpr qsizetype kMaxNamed = 10;
-    const bool one = m_notListed.size() == 1;
-    QString text = one ? QStringLiteral("This report file of the folder is not in the list and cannot be uploaded:")
-                       : QStringLiteral("These report files of the folder are not in the list and cannot be "
-                                        "uploaded:");
+    const bool one = m_unsendable.size() == 1;
+    QString text = one ? QStringLiteral("This report file of the folder cannot be uploaded:")
+                       : QStringLiteral("These report files of the folder cannot be uploaded:");
     text += QStringLiteral("\r\n");
-    for (const QString& line : m_notListed.mid(0, kMaxNamed)) text += QStringLiteral("\r\n") + line;
-    if (m_notListed.size() > kMaxNamed)
-        text += QStringLiteral("\r\n... and %1 more.").arg(m_notListed.size() - kMaxNamed);
+    for (const QString& line : m_unsendable.mid(0, kMaxNamed)) text += QStringLiteral("\r\n") + line;
+    if (m_unsendable.size() > kMaxNamed)
+        text += QStringLiteral("\r\n... and %1 more.").arg(m_unsendable.size() - kMaxNamed);
     text += QStringLiteral("\r\n\r\nUpload the checked files without ") +
             (one ? QStringLiteral("it?") : QStringLiteral("them?"));
-    // No is the default: a report sent without one of its files is not
-    // taken back by pressing Enter.
+    // No is the default: Enter never sends a report short of a file.
     return Vezedad::Ui::MsgBox(text, Vezedad::Ui::vbYesNo | Vezedad::Ui::vbExclamation | Vezedad::Ui::vbDefaultButton2,
-                               QStringLiteral("Report Files Not Listed"), this) == Vezedad::Ui::vbYes;
+                               QStringLiteral("Report Files Not Sent"), this) == Vezedad::Ui::vbYes;
 }
 
 void frmFileList::cmdCancel_Click() {

@@ -46,8 +46,8 @@ private:
     void ReadFileTypeMenus();
     void ShowFileTypeMenus();
     void UpdateUploadButton();
-    // Asks whether to upload without the reports that could not be listed.
-    bool UploadWithoutNotListed();
+    // Asks whether to upload without the reports that cannot be sent.
+    bool UploadWithoutUnsendable();
     void cmdUpload_Click();
     void cmdCancel_Click();
     void cmdTroubleshoot_Click();
@@ -58,8 +58,8 @@ private:
     qint32 m_fileTypes = 0;
     QString m_filePath;
     Vezedad::StringCollection m_selectedFiles;
-    // The report files of the folder that cannot be listed, each with why.
-    QStringList m_notListed;
+    // The report files of the folder that cannot be sent, each with why.
+    QStringList m_unsendable;
     bool m_cancelled = true;
     bool m_loaded = false;
 

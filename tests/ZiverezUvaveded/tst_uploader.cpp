@@ -173,9 +173,9 @@ private Q_SLOTS:
 
     // A report whose name is not UTF-8 (a Windows-1252 name copied from
     // another machine) cannot be opened by its name, so it cannot be packed:
-    // Upload names it before anything is sent, No (the default) keeps the
-    // window, Yes sends the others. A UTF-8 name that is not ASCII is listed
-    // and travels under its own name.
+    // the list shows it greyed with why, Upload names it before anything is
+    // sent, No (the default) keeps the window, Yes sends the others. A UTF-8
+    // name that is not ASCII is listed and travels under its own name.
     void aReportWhoseNameIsNotUtf8IsNamedBeforeAnythingIsSent() {
         const QByteArray raw = QFile::encodeName(m_dir->path()) + "/M2023\xe9.txt";
         const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
@@ -184,11 +184,14 @@ private Q_SLOTS:
         ::close(fd);
         const QString accented = QStringLiteral("M2023\u00e9.txt");
         writeFile(m_dir->filePath(accented), "0|utf-8|\r\n");
+        const QString why = QStringLiteral("its name is not UTF-8 text, so it cannot be opened; rename it");
         UiScript ui;
         QStringList listed;
+        Qt::ItemFlags greyed = Qt::ItemIsEnabled;
         ui.expectModal([&](QDialog& list) {
             auto* rows = list.findChild<QListWidget*>(QStringLiteral("lstFiles"));
             for (int i = 0; i < rows->count(); ++i) listed << rows->item(i)->text();
+            greyed = rows->item(1)->flags();
             ui.expectBox(Vezedad::Ui::vbNo);
             button(list, "cmdUpload")->click();
             QVERIFY(list.isVisible());
@@ -199,14 +202,15 @@ private Q_SLOTS:
         ui.expectModal([](QDialog& response) { button(response, "cmdDone")->click(); });
         QCOMPARE(Uploader().SendReport(m_request.get(), m_dir->path()), uprSuccess);
 
-        QCOMPARE(listed, (QStringList{"M2023.txt", accented, "P2023.txt"}));
+        QCOMPARE(listed, (QStringList{"M2023.txt", QStringLiteral("M2023\\xE9.txt (cannot be sent: ") + why + u')',
+                                      accented, "P2023.txt"}));
+        QCOMPARE(greyed, Qt::NoItemFlags);
         QCOMPARE(ui.boxes().size(), 2);
         for (const Vezedad::Ui::MessageBoxCall& box : ui.boxes()) {
-            QCOMPARE(box.title, QStringLiteral("Report Files Not Listed"));
-            QCOMPARE(box.prompt, QStringLiteral("This report file of the folder is not in the list and cannot be "
-                                                "uploaded:\r\n\r\nM2023\\xE9.txt: its name is not UTF-8 text, so it "
-                                                "cannot be opened; rename it\r\n\r\nUpload the checked files "
-                                                "without it?"));
+            QCOMPARE(box.title, QStringLiteral("Report Files Not Sent"));
+            QCOMPARE(box.prompt, QStringLiteral("This report file of the folder cannot be uploaded:\r\n\r\n"
+                                                "M2023\\xE9.txt: ") +
+                                     why + QStringLiteral("\r\n\r\nUpload the checked files without it?"));
             QVERIFY(box.buttons & Vezedad::Ui::vbDefaultButton2);
         }
         const auto uploads = m_service->requests(Route::Upload);
