@@ -958,13 +958,13 @@ bool ReportForm::SaveFileAs() {
             if (twins.size() > 1) {
                 QStringList names;
                 for (const QString& twin : twins) names.append(quoted(twin));
-                Vezedad::Ui::MsgBox(
-                    QStringLiteral("Nothing was saved. The reports ") + names.join(QStringLiteral(", ")) +
-                        QStringLiteral(" in this folder have names that differ from ") + quoted(name) +
-                        QStringLiteral(" only in letter case, which Upload Report and the filing "
-                                       "service do not tell apart.") +
-                        kCrLf + QStringLiteral("Please choose another name."),
-                    Vezedad::Ui::vbOKOnly | Vezedad::Ui::vbExclamation, ZozedizIZ::Globals::StdErrHeader(), this);
+                Vezedad::Ui::MsgBox(QStringLiteral("The reports ") + names.join(QStringLiteral(", ")) +
+                                        QStringLiteral(" in this folder have names that differ from ") + quoted(name) +
+                                        QStringLiteral(" only in letter case, which Upload Report and the filing "
+                                                       "service do not tell apart.") +
+                                        kCrLf + QStringLiteral("Please choose another name for this report."),
+                                    Vezedad::Ui::vbOKOnly | Vezedad::Ui::vbExclamation,
+                                    ZozedizIZ::Globals::StdErrHeader(), this);
                 continue;
             }
             if (twins.size() == 1) {
@@ -981,12 +981,12 @@ bool ReportForm::SaveFileAs() {
         if (!WriteToFile(path)) return false;
         const QString saved = fso.GetFileName(path);
         if (!Vezedad::ZelReport::IsReportFileName(saved, 0, Vezedad::zfitText))
-            Vezedad::Ui::MsgBox(QStringLiteral("The report was saved as ") + quoted(saved) +
-                                    QStringLiteral(". Existing Form and Upload Report list only report files whose "
-                                                   "names end in \".txt\", so neither will list it.") +
-                                    kCrLf + QStringLiteral("To have it listed, save it as a name ending in \".txt\"."),
-                                Vezedad::Ui::vbOKOnly | Vezedad::Ui::vbInformation, ZozedizIZ::Globals::StdErrHeader(),
-                                this);
+            Vezedad::Ui::MsgBox(
+                QStringLiteral("The report was saved as ") + quoted(saved) +
+                    QStringLiteral(". Existing Form and Upload Report list only report files whose "
+                                   "names end in \".txt\", so neither will list it.") +
+                    kCrLf + QStringLiteral("To have it listed, save it under a name ending in \".txt\"."),
+                Vezedad::Ui::vbOKOnly | Vezedad::Ui::vbInformation, ZozedizIZ::Globals::StdErrHeader(), this);
         return true;
     }
 }

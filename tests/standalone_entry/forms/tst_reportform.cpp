@@ -418,6 +418,32 @@ private slots:
         }
     }
 
+    // Beside two reports whose names differ from the chosen one only in
+    // case there is no one file to replace: both are named and the save
+    // dialog opens again; nothing is written.
+    void savingBesideTwoNamesDifferingOnlyInCase() {
+        Folder folder;
+        const QByteArray before = "0|another report|\r\n";
+        const QString upper = folder.write(QStringLiteral("MR1234500.txt"), before);
+        const QString mixed = folder.write(QStringLiteral("Mr1234500.txt"), before);
+        UiScript ui;
+        withForm<Form25>(ui, [&](Form25& form) {
+            ui.expectFile(folder.file(QStringLiteral("mr1234500.TXT")));
+            ui.expectBox();
+            ui.expectDialogCancel();
+            trigger(form, QStringLiteral("mnuFileSaveas"));
+            QVERIFY(form.FilePath().isEmpty());
+        });
+        QCOMPARE(ui.boxes().size(), 1);
+        QCOMPARE(ui.boxes().at(0).prompt,
+                 QStringLiteral("The reports 'MR1234500.txt', 'Mr1234500.txt' in this folder have names that differ "
+                                "from 'mr1234500.TXT' only in letter case, which Upload Report and the filing service "
+                                "do not tell apart.\r\nPlease choose another name for this report."));
+        QCOMPARE(TestSupport::readFile(upper), before);
+        QCOMPARE(TestSupport::readFile(mixed), before);
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("mr1234500.TXT"))));
+    }
+
     void savingUnderANameTheListsLeaveOut_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("fileName");
@@ -452,8 +478,8 @@ private slots:
             QCOMPARE(ui.boxes().at(1).prompt,
                      QStringLiteral("The report was saved as '") + fileName +
                          QStringLiteral("'. Existing Form and Upload Report list only report files whose names end "
-                                        "in \".txt\", so neither will list it.\r\nTo have it listed, save it as a "
-                                        "name ending in \".txt\"."));
+                                        "in \".txt\", so neither will list it.\r\nTo have it listed, save it under "
+                                        "a name ending in \".txt\"."));
     }
 
     // A form without a product list or Duplicate Rows leaves them out
