@@ -6,6 +6,7 @@
 #include "forms/Form26A.h"
 #include "forms/Form27.h"
 #include "forms/Forms.h"
+#include "grid/GridDelegate.h"
 
 #include "Vezedad/foundation/Configuration.h"
 #include "Vezedad/foundation/Documentation.h"
@@ -17,6 +18,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -159,6 +161,21 @@ void withSales(UiScript& ui, const QStringList& lines, const std::function<void(
         form.Grid().setActiveCell(col, row);
         action(form);
     });
+}
+
+// A grid row (cells joined by "|") as a row of the clipboard.
+QString tabbed(const QString& row) { return QString(row).replace(u'|', u'\t'); }
+
+// Pastes in the open cell editor by its own context menu (as a right click
+// on it opens it), choosing Paste by its key.
+void pasteByEditorMenu(Dazozuvi::ReportGrid& grid) {
+    QWidget* line = keyTarget(grid);
+    const QPoint at(4, line->height() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, line->mapToGlobal(at));
+    QCoreApplication::sendEvent(line, &event);
+    QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_P);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
 }
 
 } // namespace
@@ -644,6 +661,103 @@ private slots:
             QVERIFY(!grid.isEditing());
             QVERIFY(form.isVisible());
             QCOMPARE(grid.text(4, 5), QString());
+        });
+    }
+
+    // A block of rows on the clipboard goes into cells, one field each, also
+    // while a cell is being edited: the paste keys and the editor's own
+    // Paste leave the edit and paste the rows as Edit > Paste does, on every
+    // form; no path runs the fields together in one cell.
+    void pasteBlockWhileEditing_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("start"); // how the edit began: "F2" or "typing"
+        QTest::addColumn<QString>("paste"); // "Ctrl+V", "Shift+Insert", "editor menu" or "Edit menu"
+        for (const char* name : {"Form25", "Form26", "Form27", "Form26A"}) {
+            const auto row = [name](const char* start, const char* paste) {
+                QTest::addRow("%s: %s, %s", name, start, paste)
+                    << QString::fromLatin1(name) << QString::fromLatin1(start) << QString::fromLatin1(paste);
+            };
+            row("F2", "Ctrl+V");
+            row("typing", "Ctrl+V");
+            row("F2", "Shift+Insert");
+            row("typing", "editor menu");
+            row("typing", "Edit menu");
+        }
+    }
+    void pasteBlockWhileEditing() {
+        QFETCH(QString, name);
+        QFETCH(QString, start);
+        QFETCH(QString, paste);
+        Filer folder;
+        const FormCase c = formCase(name);
+        UiScript ui;
+        c.open(ui, [&](ReportForm& form) {
+            if (c.activity) c.activity(form, 1);
+            Dazozuvi::ReportGrid& grid = form.Grid();
+            form.GridController()->setIsDirty(false);
+            grid.setFocus();
+            grid.setActiveCell(1, 1);
+            QGuiApplication::clipboard()->setText(tabbed(c.first) + QStringLiteral("\r\n") + tabbed(c.last) +
+                                                  QStringLiteral("\r\n"));
+            if (start == QStringLiteral("F2"))
+                press(grid, Qt::Key_F2);
+            else
+                type(grid, c.first.section(u'|', 0, 0)); // a valid value: leaving the edit says nothing
+            QVERIFY(grid.isEditing());
+            if (paste == QStringLiteral("Ctrl+V"))
+                QTest::keyClick(keyTarget(grid), Qt::Key_V, Qt::ControlModifier);
+            else if (paste == QStringLiteral("Shift+Insert"))
+                QTest::keyClick(keyTarget(grid), Qt::Key_Insert, Qt::ShiftModifier);
+            else if (paste == QStringLiteral("editor menu"))
+                pasteByEditorMenu(grid);
+            else
+                trigger(form, QStringLiteral("mnuGridPasteOverwrite"));
+            QVERIFY(!grid.isEditing());
+            QCOMPARE(rows(form), (QStringList{c.first, c.last}));
+            QVERIFY(form.IsDirty());
+            QCOMPARE(grid.activeCol(), 1);
+            QCOMPARE(grid.activeRow(), 1);
+        });
+    }
+
+    // One line without a TAB pastes into the open editor at its cursor, as
+    // text, without the line break that ends it; the edit goes on.
+    void pasteOneLineIntoTheEditor_data() {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("edited");
+        const int ctrl = int(Qt::ControlModifier);
+        QTest::newRow("a word, Ctrl+V") << 2 << "NEW " << int(Qt::Key_V) << ctrl << "NEW NAME FROM LABEL";
+        QTest::newRow("a line ending in CR LF, Ctrl+V") << 2 << "NEW \r\n"
+                                                        << int(Qt::Key_V) << ctrl << "NEW NAME FROM LABEL";
+        QTest::newRow("a line ending in LF, Shift+Insert")
+            << 2 << "NEW \n"
+            << int(Qt::Key_Insert) << int(Qt::ShiftModifier) << "NEW NAME FROM LABEL";
+        QTest::newRow("a units list's cell") << 4 << "O\r\n" << int(Qt::Key_V) << ctrl << "OGL";
+    }
+    void pasteOneLineIntoTheEditor() {
+        QFETCH(int, col);
+        QFETCH(QString, clipboard);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, edited);
+        Folder folder;
+        UiScript ui;
+        withSales(ui, {kRow1}, [&](Form25& form) {
+            Dazozuvi::ReportGrid& grid = form.Grid();
+            const QString before = rows(form).value(0);
+            grid.setActiveCell(col, 1);
+            QGuiApplication::clipboard()->setText(clipboard);
+            press(grid, Qt::Key_F2);
+            press(grid, Qt::Key_Home);
+            QTest::keyClick(keyTarget(grid), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            QVERIFY(grid.isEditing());
+            QCOMPARE(Dazozuvi::GridDelegate::editorText(grid.cellEditor()), edited);
+            QCOMPARE(rows(form).value(0), before);
+            press(grid, Qt::Key_Escape);
+            QCOMPARE(rows(form), QStringList{before});
         });
     }
 
