@@ -1138,11 +1138,20 @@ void ReportForm::fpZelForm_BeforeEdit(int, int, bool& cancel) {
 }
 
 void ReportForm::fpZelForm_EditMode(int col, int row, int mode, bool changeMade) {
-    if (mode == 1 && m_spec.countyColumn > 0 && col == m_spec.countyColumn) countyEditStarted(col, row);
+    if (mode == 1) {
+        m_textBeforeEdit = fpZelForm->text(col, row);
+        if (m_spec.countyColumn > 0 && col == m_spec.countyColumn) countyEditStarted(col, row);
+    }
     if (mode == 0 && changeMade) {
-        if (mobjZelFarpoint->ValidateCell(row, col, true)) {
-            mobjZelFarpoint->setIsDirty(true);
-            AfterValidEdit(col, row);
+        const bool wasDirty = IsDirty();
+        const bool valid = mobjZelFarpoint->ValidateCell(row, col, true);
+        // What the user typed is their change of the report, also when the
+        // check refuses it or warns: closing must ask before it is lost. The
+        // check writing back the very text the cell had is no change.
+        const bool changed = fpZelForm->text(col, row) != m_textBeforeEdit;
+        mobjZelFarpoint->setIsDirty(wasDirty || changed);
+        if (valid) {
+            if (changed) AfterValidEdit(col, row);
         } else {
             // The cursor stays on the bad cell.
             fpZelForm->setActiveCell(col, row);

@@ -417,6 +417,8 @@ private:
     int m_activity = 1;
     int m_loadedActivity = 1;
     bool m_popupSuppressed = false;
+    // The text of the cell being edited when its edit began.
+    QString m_textBeforeEdit;
     ZozedizIZ::HookSize m_hook;
     std::unique_ptr<ZozedizIZ::CountySelector> mobjCountySelect;
 

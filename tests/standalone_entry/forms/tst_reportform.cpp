@@ -633,7 +633,7 @@ private slots:
         });
     }
 
-    // Cell edits: a valid one marks the report changed, a refused one keeps
+    // Cell edits: each one marks the report changed, a refused one keeps
     // the cursor on its cell, and editing the last row adds one.
     void editing() {
         Folder folder;
@@ -649,7 +649,9 @@ private slots:
             QCOMPARE(grid.activeCol(), 3);
             QCOMPARE(grid.activeRow(), 5);
             QCOMPARE(grid.rowCount(), 6);
-            QVERIFY(!form.IsDirty());
+            // What the user typed is a change, refused or not.
+            QVERIFY(form.IsDirty());
+            form.GridController()->setIsDirty(false);
             type(grid, QStringLiteral("12"));
             press(grid, Qt::Key_Tab);
             QCOMPARE(grid.text(3, 5), QStringLiteral("12"));
@@ -758,6 +760,72 @@ private slots:
             QCOMPARE(rows(form).value(0), before);
             press(grid, Qt::Key_Escape);
             QCOMPARE(rows(form), QStringList{before});
+        });
+    }
+
+    // An edit that changes a cell's text is a change of the report whatever
+    // its check says: a value the check refuses or only warns about makes
+    // closing ask "Save Data On Exit?", by the close box, the Close menu or
+    // Esc. Typing the text the cell already holds changes nothing, and
+    // closing asks nothing.
+    void anEntryTheCheckRefusesIsAChange_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed"); // into column 1 of the first row
+        QTest::addColumn<bool>("box");      // the check's message
+        QTest::addColumn<QString>("close"); // "close box", "Close menu" or "Esc"
+        QTest::addColumn<bool>("asks");
+        for (const char* name : {"Form25", "Form26", "Form27", "Form26A"}) {
+            const QString n = QString::fromLatin1(name);
+            QTest::addRow("%s: refused, close box", name) << n << "abc" << true << "close box" << true;
+            QTest::addRow("%s: refused, Close menu", name) << n << "abc" << true << "Close menu" << true;
+            QTest::addRow("%s: refused, Esc", name) << n << "abc" << true << "Esc" << true;
+            QTest::addRow("%s: the same text again", name) << n << "" << false << "Close menu" << false;
+        }
+        QTest::newRow("Form26A: warned, close box") << "Form26A"
+                                                    << "p1234567" << true << "close box" << true;
+        QTest::newRow("Form26A: warned, Esc") << "Form26A"
+                                              << "p1234567" << true << "Esc" << true;
+        // The check writes it back as the cell held it.
+        QTest::newRow("Form26A: the same id in small letters") << "Form26A"
+                                                               << "t3456789" << false << "Esc" << false;
+    }
+    void anEntryTheCheckRefusesIsAChange() {
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        QFETCH(bool, box);
+        QFETCH(QString, close);
+        QFETCH(bool, asks);
+        Filer folder;
+        const FormCase c = formCase(name);
+        UiScript ui;
+        c.open(ui, [&](ReportForm& form) {
+            if (c.activity) c.activity(form, 1);
+            setRows(form, {c.first});
+            // Rows set by the program are no edit of the user's.
+            form.GridController()->setIsDirty(false);
+            Dazozuvi::ReportGrid& grid = form.Grid();
+            grid.setFocus();
+            grid.setActiveCell(1, 1);
+            const QString text = typed.isEmpty() ? c.first.section(u'|', 0, 0) : typed;
+            type(grid, text);
+            if (box) ui.expectBox();
+            press(grid, Qt::Key_Return);
+            QCOMPARE(ui.boxes().size(), box ? 1 : 0);
+            QCOMPARE(grid.text(1, 1), box ? typed : c.first.section(u'|', 0, 0));
+            QCOMPARE(form.IsDirty(), asks);
+            if (asks)
+                ui.expectModal([](QDialog& d) {
+                    QCOMPARE(d.windowTitle(), QStringLiteral("ZOV zAzeru: Save Data On Exit?"));
+                    exitChoice(0)(d);
+                });
+            if (close == QStringLiteral("close box"))
+                form.close();
+            else if (close == QStringLiteral("Esc"))
+                QTest::keyClick(&grid, Qt::Key_Escape);
+            else
+                trigger(form, QStringLiteral("mnuExit"));
+            QCOMPARE(form.isVisible(), asks);
+            QCOMPARE(ui.modalNames().count(QStringLiteral("frmExitOptions")), asks ? 1 : 0);
         });
     }
 
