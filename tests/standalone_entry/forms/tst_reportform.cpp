@@ -1317,6 +1317,8 @@ private slots:
             auto* button = child<QPushButton>(form, "cmdCountyPopup");
             QVERIFY(button->text().endsWith(QStringLiteral(" Click to change.")));
             Dazozuvi::ReportGrid& grid = form.Grid();
+            // A row that holds something: the default fills its county.
+            grid.setText(1, 1, QStringLiteral("100-200"));
             grid.setFocus();
             grid.setActiveCell(from, 1);
             if (pickList) ui.expectModal([](QDialog& d) { d.reject(); });
