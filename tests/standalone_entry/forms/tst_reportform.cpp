@@ -763,6 +763,95 @@ private slots:
         });
     }
 
+    // Rows wider than the grid from the active column paste what fits and
+    // tell, in one notice, how many fields of how many rows were left out
+    // (fields that hold nothing lose nothing); by the keys and the Edit
+    // menu, over the rows or inserted.
+    void pasteWiderThanTheGrid_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("row1"); // the grid's row 1 afterwards
+        QTest::addColumn<QString>("notice");
+        const QString sevenFields = tabbed(kRow1) + QStringLiteral("\tMORE\tMOST\r\n");
+        QTest::newRow("Form 25: 7 fields at column 1, Ctrl+V")
+            << "Form25" << 1 << sevenFields << "Ctrl+V" << kRow1
+            << "2 fields of 1 pasted row lay past the grid's last column (\"Containers Sold\") and were left out. "
+               "The rest was pasted.";
+        QTest::newRow("Form 25: 3 fields of two rows at column 4, Edit > Insert")
+            << "Form25" << 4 << "GL\t24\tX\r\nOZ\t3\tY\r\n"
+            << "Edit menu Insert"
+            << "|||GL|24"
+            << "2 fields of 2 pasted rows lay past the grid's last column (\"Containers Sold\") and were left out. "
+               "The rest was pasted.";
+        QTest::newRow("Form 25: fits exactly at column 4, Shift+Insert") << "Form25" << 4 << "OZ\t3\r\n"
+                                                                         << "Shift+Insert"
+                                                                         << "2345-2345-2345|NAME FROM LABEL|2|OZ|3"
+                                                                         << "";
+        QTest::newRow("Form 25: only empty fields past the last column, Edit > Paste")
+            << "Form25" << 4 << "OZ\t3\t\t \r\n"
+            << "Edit menu Paste"
+            << "2345-2345-2345|NAME FROM LABEL|2|OZ|3"
+            << "";
+        QTest::newRow("Form 26A: a field past the tick column, Ctrl+V")
+            << "Form26A" << 1 << "T3456789\t12345\tANN\tLEE\t1\tEXTRA"
+            << "Ctrl+V"
+            << "T3456789|12345|ANN|LEE|1"
+            << "1 field of 1 pasted row lay past the grid's last column (\"No Applications\") and was left out. "
+               "The rest was pasted.";
+        QTest::newRow("Form 27: 2 fields past the last column, Edit > Insert")
+            << "Form27" << 8 << "BRONX\t10451\tA\tB"
+            << "Edit menu Insert" << QString(7, u'|') + QStringLiteral("BRONX|10451")
+            << "2 fields of 1 pasted row lay past the grid's last column (\"Zip Code\") and were left out. "
+               "The rest was pasted.";
+        QTest::newRow("Form 26: while editing, Ctrl+V")
+            << "Form26" << 13 << "WEEDS\tLAWN\tMORE"
+            << "F2, Ctrl+V" << QString(12, u'|') + QStringLiteral("WEEDS|LAWN")
+            << "1 field of 1 pasted row lay past the grid's last column (\"Place of Appl.\") and was left out. "
+               "The rest was pasted.";
+    }
+    void pasteWiderThanTheGrid() {
+        QFETCH(QString, name);
+        QFETCH(int, col);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, how);
+        QFETCH(QString, row1);
+        QFETCH(QString, notice);
+        Filer folder;
+        const FormCase c = formCase(name);
+        UiScript ui;
+        c.open(ui, [&](ReportForm& form) {
+            if (c.activity) c.activity(form, 1);
+            Dazozuvi::ReportGrid& grid = form.Grid();
+            if (name == QStringLiteral("Form25")) setRows(form, {kRow1});
+            grid.setFocus();
+            grid.setActiveCell(col, 1);
+            QGuiApplication::clipboard()->setText(clipboard);
+            if (!notice.isEmpty()) ui.expectBox();
+            if (how.startsWith(QStringLiteral("F2"))) {
+                press(grid, Qt::Key_F2);
+                QVERIFY(grid.isEditing());
+            }
+            if (how.endsWith(QStringLiteral("Ctrl+V")))
+                QTest::keyClick(keyTarget(grid), Qt::Key_V, Qt::ControlModifier);
+            else if (how.endsWith(QStringLiteral("Shift+Insert")))
+                QTest::keyClick(keyTarget(grid), Qt::Key_Insert, Qt::ShiftModifier);
+            else if (how.endsWith(QStringLiteral("Insert")))
+                trigger(form, QStringLiteral("mnuGridPasteInsert"));
+            else
+                trigger(form, QStringLiteral("mnuGridPasteOverwrite"));
+            QCOMPARE(rows(form).value(0), row1);
+            QVERIFY(form.IsDirty());
+            if (!notice.isEmpty()) {
+                QCOMPARE(ui.boxes().size(), 1);
+                QCOMPARE(ui.boxes().at(0).prompt, notice);
+                QCOMPARE(ui.boxes().at(0).title, QStringLiteral("Warning"));
+            }
+        });
+        if (notice.isEmpty()) QCOMPARE(ui.boxes().size(), 0);
+    }
+
     // An edit that changes a cell's text is a change of the report whatever
     // its check says: a value the check refuses or only warns about makes
     // closing ask "Save Data On Exit?", by the close box, the Close menu or
