@@ -1205,11 +1205,20 @@ void ReportForm::fpZelForm_BeforeEdit(int, int, bool& cancel) {
 }
 
 void ReportForm::fpZelForm_EditMode(int col, int row, int mode, bool changeMade) {
-    if (mode == 1 && m_spec.countyColumn > 0 && col == m_spec.countyColumn) countyEditStarted(col, row);
+    if (mode == 1) {
+        m_textBeforeEdit = fpZelForm->text(col, row);
+        if (m_spec.countyColumn > 0 && col == m_spec.countyColumn) countyEditStarted(col, row);
+    }
     if (mode == 0 && changeMade) {
-        if (mobjZelFarpoint->ValidateCell(row, col, true)) {
-            mobjZelFarpoint->setIsDirty(true);
-            AfterValidEdit(col, row);
+        const bool wasDirty = IsDirty();
+        const bool valid = mobjZelFarpoint->ValidateCell(row, col, true);
+        // What the user typed is their change of the report, also when the
+        // check refuses it or warns: closing must ask before it is lost. The
+        // check writing back the very text the cell had is no change.
+        const bool changed = fpZelForm->text(col, row) != m_textBeforeEdit;
+        mobjZelFarpoint->setIsDirty(wasDirty || changed);
+        if (valid) {
+            if (changed) AfterValidEdit(col, row);
         } else {
             // The cursor stays on the bad cell.
             fpZelForm->setActiveCell(col, row);
@@ -1379,16 +1388,17 @@ void ReportForm::countyColumnEntered(int col, int newRow) {
     const int county = m_spec.countyColumn;
     grid.setActiveCell(county, newRow);
     const QString code = mobjCountySelect->GetCountyCode(grid.text(county, newRow));
+    // The default is the selector's answer whenever it ends in that
+    // behaviour, also after the user switched to it in the pick list.
+    const bool isDefault = mobjCountySelect->Behavior() == ZozedizIZ::csUseDefaultCode;
     if (code.isEmpty()) {
         // Typed by hand: no second pop-up when the editing starts.
         m_popupSuppressed = true;
         grid.startEdit();
-    } else {
-        grid.setText(county, newRow, code);
-        if (mobjZelFarpoint->ValidateCell(newRow, county, true)) {
-            mobjZelFarpoint->setIsDirty(true);
-            grid.setActiveCell(col == county + 1 ? county - 1 : county + 1, newRow);
-        }
+    } else if ((isDefault && !defaultCodeFits(newRow)) || putCountyCode(county, newRow, code)) {
+        // The cursor steps over the county as it does after a default is
+        // set, also where the cell keeps its own code or the row stays empty.
+        grid.setActiveCell(col == county + 1 ? county - 1 : county + 1, newRow);
     }
     grid.refresh();
 }
@@ -1403,9 +1413,31 @@ void ReportForm::countyEditStarted(int col, int row) {
     }
     const QString code = mobjCountySelect->GetCountyCode(grid.text(col, row));
     if (code.isEmpty()) return;
+    // A county the cell holds is edited by hand, never replaced by the
+    // default.
+    if (mobjCountySelect->Behavior() == ZozedizIZ::csUseDefaultCode && !defaultCodeFits(row)) return;
     grid.endEdit(false);
+    putCountyCode(col, row, code);
+}
+
+bool ReportForm::defaultCodeFits(int row) const {
+    const ReportGrid& grid = *fpZelForm;
+    const int county = m_spec.countyColumn;
+    if (!Vezedad::trimBlanks(grid.text(county, row)).isEmpty()) return false;
+    for (int c = 1; c <= grid.columnCount(); ++c)
+        if (c != county && !Vezedad::trimBlanks(grid.text(c, row)).isEmpty()) return true;
+    // A row the cursor only passes through stays empty and writes no record.
+    return false;
+}
+
+bool ReportForm::putCountyCode(int col, int row, const QString& code) {
+    ReportGrid& grid = *fpZelForm;
+    const QString before = grid.text(col, row);
+    const bool wasDirty = IsDirty();
     grid.setText(col, row, code);
-    if (mobjZelFarpoint->ValidateCell(row, col, true)) mobjZelFarpoint->setIsDirty(true);
+    const bool valid = mobjZelFarpoint->ValidateCell(row, col, true);
+    mobjZelFarpoint->setIsDirty(wasDirty || grid.text(col, row) != before);
+    return valid;
 }
 
 } // namespace Dazozuvi

@@ -400,6 +400,13 @@ private:
     bool headerBoxLeft(int index);
     void countyColumnEntered(int col, int newRow);
     void countyEditStarted(int col, int row);
+    // Writes a code the county selector gave into a county cell and checks
+    // it; returns whether the cell is valid. The report counts as changed
+    // when the cell's text changed, whatever the check says.
+    bool putCountyCode(int col, int row, const QString& code);
+    // A default code never replaces what a county cell holds, and fills
+    // only a row that holds something besides its county.
+    bool defaultCodeFits(int row) const;
     void showCountyBehaviour();
 
     ReportFormSpec m_spec;
@@ -417,6 +424,8 @@ private:
     int m_activity = 1;
     int m_loadedActivity = 1;
     bool m_popupSuppressed = false;
+    // The text of the cell being edited when its edit began.
+    QString m_textBeforeEdit;
     ZozedizIZ::HookSize m_hook;
     std::unique_ptr<ZozedizIZ::CountySelector> mobjCountySelect;
 

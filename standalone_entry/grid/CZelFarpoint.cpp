@@ -634,29 +634,72 @@ void CZelFarpoint::FillEPAListBox(ReportGrid& lstEpaItems) {
 
 int CZelFarpoint::ClipboardRowCount() const { return GridClipboard::rowCount(QGuiApplication::clipboard()->text()); }
 
+namespace {
+
+// What of a clipboard text pasted from column firstCol on lies past the
+// grid's last column: the fields that hold more than blanks (empty ones lose
+// nothing) and the rows they are in.
+struct LeftOut {
+    qint64 fields = 0;
+    qint64 rows = 0;
+};
+
+LeftOut leftOutOfPaste(QStringView text, int firstCol, int columns) {
+    LeftOut out;
+    const qsizetype room = std::max(columns - firstCol + 1, 0);
+    GridClipboard::Rows reader(text);
+    QVarLengthArray<QStringView, 32> cells;
+    while (reader.next(cells)) {
+        qint64 here = 0;
+        for (qsizetype i = room; i < cells.size(); ++i)
+            if (!Vezedad::trimBlanks(cells[i]).isEmpty()) ++here;
+        out.fields += here;
+        out.rows += here > 0 ? 1 : 0;
+    }
+    return out;
+}
+
+QString counted(qint64 n, const char* one, const char* many) {
+    return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+}
+
+} // namespace
+
 void CZelFarpoint::paste(bool insert) {
     CommitEdit();
     ReportGrid& g = boundGrid();
     const int n = ClipboardRowCount();
     if (n == 0) return;
     if (g.activeRow() < 1) g.setActiveCell(1, 1);
-    const int a = std::max(g.activeRow(), 1);
-    RepaintSuspension suspended(g);
-    GridModel::BulkUpdate bulk(g.gridModel());
-    if (g.rowCount() < g.lastDataRow() + n + 5) g.setRowCount(g.lastDataRow() + n + 5);
-    if (insert) {
-        // The active cell stays on row a, where the rows go.
-        const int col = std::max(g.activeCol(), 1);
-        g.insertRows(a, n);
-        g.setActiveCell(col, a);
+    const LeftOut left =
+        leftOutOfPaste(QGuiApplication::clipboard()->text(), std::max(g.activeCol(), 1), g.columnCount());
+    {
+        const int a = std::max(g.activeRow(), 1);
+        RepaintSuspension suspended(g);
+        GridModel::BulkUpdate bulk(g.gridModel());
+        if (g.rowCount() < g.lastDataRow() + n + 5) g.setRowCount(g.lastDataRow() + n + 5);
+        if (insert) {
+            // The active cell stays on row a, where the rows go.
+            const int col = std::max(g.activeCol(), 1);
+            g.insertRows(a, n);
+            g.setActiveCell(col, a);
+        }
+        // The grid grows to hold every pasted row, wherever the active cell is.
+        const int pasted = g.clipboardPaste();
+        Vezedad::Validator& validator = Vezedad::Globals::Validator();
+        const bool listened = heard();
+        for (int r = a; r < a + pasted; ++r) ValidateRow(r, validator, listened);
+        g.setRowCount(g.lastDataRow() + 5);
+        m_dirty = true;
     }
-    // The grid grows to hold every pasted row, wherever the active cell is.
-    const int pasted = g.clipboardPaste();
-    Vezedad::Validator& validator = Vezedad::Globals::Validator();
-    const bool listened = heard();
-    for (int r = a; r < a + pasted; ++r) ValidateRow(r, validator, listened);
-    g.setRowCount(g.lastDataRow() + 5);
-    m_dirty = true;
+    if (left.fields == 0) return;
+    // What fits is pasted; what did not is never dropped without a word.
+    Vezedad::Ui::MsgBox(counted(left.fields, "field", "fields") + QStringLiteral(" of ") +
+                            counted(left.rows, "pasted row", "pasted rows") +
+                            QStringLiteral(" lay past the grid's last column (\"") + g.column(g.columnCount()).header +
+                            QStringLiteral("\") and ") + QLatin1String(left.fields == 1 ? "was" : "were") +
+                            QStringLiteral(" left out. The rest was pasted."),
+                        Vezedad::Ui::vbOKOnly | Vezedad::Ui::vbExclamation, ZozedizIZ::Globals::StdErrHeader(), m_grid);
 }
 
 void CZelFarpoint::PasteInsert() { paste(true); }

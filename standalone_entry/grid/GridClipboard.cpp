@@ -22,6 +22,14 @@ int rowCount(QStringView text) {
     return int(feeds + (text.endsWith(QLatin1Char('\n')) ? 0 : 1));
 }
 
+bool holdsBlock(QStringView text) { return text.contains(QLatin1Char('\t')) || rowCount(text) > 1; }
+
+QStringView withoutLineEnd(QStringView text) {
+    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    if (text.endsWith(QLatin1Char('\r'))) text.chop(1);
+    return text;
+}
+
 bool Rows::next(QVarLengthArray<QStringView, 32>& cells) {
     cells.clear();
     if (m_pos >= m_text.size()) return false;

@@ -19,6 +19,13 @@ QString blockText(const GridModel& model, int row1, int col1, int row2, int col2
 // does not end with a line feed.
 int rowCount(QStringView text);
 
+// Whether a clipboard text holds more than one cell: a TAB, or a line break
+// before its end. A single line ending in a line break is one cell.
+bool holdsBlock(QStringView text);
+
+// A text of one cell without the line break at its end.
+QStringView withoutLineEnd(QStringView text);
+
 // Reads a clipboard text row by row; the cells are views into the text.
 class Rows {
 public:

@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QStyleOptionButton>
 
@@ -164,6 +166,10 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
     }
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Paste)) {
+            m_grid.editorPaste(key->key(), key->modifiers());
+            return true;
+        }
         const bool list = qobject_cast<QComboBox*>(editor) != nullptr;
         switch (key->key()) {
         case Qt::Key_Tab:
@@ -180,6 +186,23 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
         default: return false;
         }
     }
+    case QEvent::ContextMenu: {
+        // The editor's own menu, whose Paste does what Ctrl+V does.
+        QLineEdit* line = lineEdit(editor);
+        if (object != line) return false;
+        QMenu* menu = line->createStandardContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() != QLatin1String("edit-paste") &&
+                !action->text().startsWith(QLatin1String("&Paste")))
+                continue;
+            QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+            ReportGrid* grid = &m_grid;
+            connect(action, &QAction::triggered, grid, [grid] { grid->editorPaste(Qt::Key_V, Qt::ControlModifier); });
+        }
+        menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
     case QEvent::FocusOut: {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
@@ -193,7 +216,6 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
     }
     default: break;
     }
-    Q_UNUSED(object);
     return false;
 }
 

@@ -531,6 +531,20 @@ void ReportGrid::editorKey(QKeyEvent* event) {
     }
 }
 
+void ReportGrid::editorPaste(int key, Qt::KeyboardModifiers modifiers) {
+    if (!m_editor) return;
+    const QString text = QGuiApplication::clipboard()->text();
+    if (!GridClipboard::holdsBlock(text)) {
+        if (QLineEdit* line = GridDelegate::lineEdit(m_editor))
+            line->insert(GridClipboard::withoutLineEnd(text).toString());
+        return;
+    }
+    // The editor would drop the TABs and line breaks and run the fields
+    // together: the key goes to the key table, whose paste leaves edit mode
+    // first. Where nobody answers it, nothing is pasted.
+    emit keyDown(key, shiftState(modifiers));
+}
+
 void ReportGrid::editorRefused(const QString& message) {
     if (!m_editor || !m_editIndex.isValid()) return;
     QToolTip::showText(m_editor->mapToGlobal(QPoint(0, m_editor->height())), message, m_editor);

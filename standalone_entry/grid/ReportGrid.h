@@ -25,8 +25,12 @@ class GridHeader;
 // The grid has no clipboard or delete keys of its own: the form's key table,
 // answering keyDown, calls clipboardCopy, clipboardCut, clipboardPaste and
 // clearBlock, so no key acts twice. While a cell is being edited, keys go to
-// the cell's editor (Ctrl+V pastes text into the cell, Delete deletes a
-// character) and keyDown and keyPress are not raised.
+// the cell's editor (Delete deletes a character) and keyDown and keyPress
+// are not raised, with one exception: a paste key (Ctrl+V, Shift+Insert) or
+// the editor's own Paste with more than one cell on the clipboard (a TAB, or
+// a line break before the end) raises keyDown as on the grid, so that the
+// block goes into cells as Edit > Paste puts it, and never into one cell. A
+// single line goes into the editor at the cursor, without its line break.
 //
 // The cell editor refuses "|", TAB, CR, LF and characters Windows-1252 cannot
 // hold: they are dropped and the reason shows in a tool tip at the cell.
@@ -227,6 +231,8 @@ private:
     void toggleCheck(const QModelIndex& index);
     void announceCheckState(const QModelIndex& index);
     void editorKey(QKeyEvent* event);
+    // A paste into the open editor by key, or by its menu as Ctrl+V.
+    void editorPaste(int key, Qt::KeyboardModifiers modifiers);
     void editorRefused(const QString& message);
     void applyColumnWidths();
     void updateRowHeight();

@@ -422,6 +422,8 @@ private slots:
         newForm(ui, [&](Form26& form) {
             QCOMPARE(child<QPushButton>(form, "cmdCountyPopup")->text(), status + QStringLiteral(" Click to change."));
             Dazozuvi::ReportGrid& grid = form.Grid();
+            // A row that holds something: the default fills its county.
+            grid.setText(1, 1, QStringLiteral("100-200"));
             grid.setFocus();
             grid.setActiveCell(from, 1);
             if (pick == QStringLiteral("cancel")) {
@@ -449,6 +451,88 @@ private slots:
             }
         });
         QCOMPARE(ui.modalNames().count(QStringLiteral("frmCountyCodes")), pick.isEmpty() ? 0 : 1);
+    }
+
+    // A default county fills an empty county cell of a row that holds
+    // something else, and never replaces a code: moving into the column by
+    // Tab, an arrow key or a click steps over a cell that holds one and
+    // leaves the report unchanged, and a wholly empty row the cursor passes
+    // through stays empty and writes no record.
+    void defaultCountyKeepsACode_data() {
+        QTest::addColumn<int>("col"); // where the cursor starts, on the row
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("county"); // in the row's county cell afterwards
+        QTest::addColumn<int>("toCol");      // where the cursor is afterwards
+        QTest::addColumn<int>("toRow");
+        QTest::addColumn<bool>("changed");
+        const auto keeps = [](const char* name, int col, const char* how, int toCol) {
+            QTest::newRow(name) << col << 1 << QString::fromLatin1(how) << QStringLiteral("21") << toCol << 1 << false;
+        };
+        keeps("Tab onto a county 21", 6, "Tab", 8);
+        keeps("Right arrow onto a county 21", 6, "Right", 8);
+        keeps("Left arrow from the address onto a county 21", 8, "Left", 6);
+        keeps("click on a county 21", 1, "click", 8);
+        QTest::newRow("Up arrow onto a county 21") << 7 << 1 << "Up from the row below"
+                                                   << "21" << 8 << 1 << false;
+        QTest::newRow("Tab onto an empty county") << 6 << 2 << "Tab"
+                                                  << "13" << 8 << 2 << true;
+        QTest::newRow("Down arrow onto an empty county") << 7 << 2 << "Down from the row above"
+                                                         << "13" << 8 << 2 << true;
+        QTest::newRow("click on an empty county") << 1 << 2 << "click"
+                                                  << "13" << 8 << 2 << true;
+        QTest::newRow("Tab across a wholly empty row") << 1 << 3 << "Tab across"
+                                                       << "" << 1 << 4 << false;
+        QTest::newRow("click on a wholly empty row's county") << 1 << 3 << "click"
+                                                              << "" << 8 << 3 << false;
+    }
+    void defaultCountyKeepsACode() {
+        QFETCH(int, col);
+        QFETCH(int, row);
+        QFETCH(QString, how);
+        QFETCH(QString, county);
+        QFETCH(int, toCol);
+        QFETCH(int, toRow);
+        QFETCH(bool, changed);
+        Year year;
+        Vezedad::Globals::Configuration().setCountySelectorBehavior(1);
+        Vezedad::Globals::Configuration().setCountySelectorDefault(QStringLiteral("13"));
+        const QByteArray file = fixture(QStringLiteral("form26_counties.txt"));
+        const QString path = year.write(QStringLiteral("PC123456700.txt"), file);
+        UiScript ui;
+        ui.expectBox(); // the verdict
+        openForm(ui, path, [&](Form26& form) {
+            Dazozuvi::ReportGrid& grid = form.Grid();
+            QVERIFY(!form.IsDirty());
+            grid.setFocus();
+            if (how.endsWith(QStringLiteral("row above")) || how.endsWith(QStringLiteral("row below"))) {
+                const bool down = how.startsWith(QStringLiteral("Down"));
+                grid.setActiveCell(col, down ? row - 1 : row + 1);
+                QTest::keyClick(&grid, down ? Qt::Key_Down : Qt::Key_Up);
+            } else if (how == QStringLiteral("click")) {
+                grid.setActiveCell(col, row);
+                grid.scrollTo(grid.model()->index(row - 1, 6));
+                const QRect cell = grid.visualRect(grid.model()->index(row - 1, 6));
+                QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+            } else {
+                grid.setActiveCell(col, row);
+                // Tab steps over the county column: one press fewer than the columns.
+                const int presses = how == QStringLiteral("Tab across") ? grid.columnCount() - 1 : 1;
+                const Qt::Key key = how == QStringLiteral("Right")  ? Qt::Key_Right
+                                    : how == QStringLiteral("Left") ? Qt::Key_Left
+                                                                    : Qt::Key_Tab;
+                for (int i = 0; i < presses; ++i) QTest::keyClick(&grid, key);
+            }
+            QCOMPARE(grid.text(7, row), county);
+            QCOMPARE(grid.activeCol(), toCol);
+            QCOMPARE(grid.activeRow(), toRow);
+            QCOMPARE(form.IsDirty(), changed);
+            QCOMPARE(grid.lastDataRow(), 2);
+            save(ui, form, QString());
+        });
+        QByteArray saved = file;
+        if (changed) saved.replace("07/02/2023||", "07/02/2023|13|");
+        QCOMPARE(TestSupport::readFile(path), saved);
     }
 
     // The status button opens the selector's options and shows the new

@@ -308,6 +308,8 @@ private slots:
             QCOMPARE(child<QPushButton>(form, "cmdCountyPopup")->text(),
                      QStringLiteral("Using Default County 01 (Albany). Click to change."));
             Dazozuvi::ReportGrid& grid = form.Grid();
+            // A row that holds something: the default fills its county.
+            grid.setText(1, 1, QStringLiteral("100-200"));
             grid.setFocus();
             grid.setActiveCell(from, 1);
             QTest::keyClick(&grid, from < 6 ? Qt::Key_Right : Qt::Key_Left);
@@ -315,6 +317,72 @@ private slots:
             QCOMPARE(grid.activeCol(), col);
             QVERIFY(form.IsDirty());
         });
+    }
+
+    // A default county fills only an empty county cell of a row that holds
+    // something else: a code read from the file stays, also when the cursor
+    // moves in by Tab, an arrow key or a click, and the report stays
+    // unchanged; a wholly empty row passed by Tab writes nothing.
+    void defaultCountyKeepsACode_data() {
+        QTest::addColumn<int>("col"); // where the cursor starts, on the row
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("county"); // in the row's county cell afterwards
+        QTest::addColumn<int>("toCol");      // where the cursor is afterwards
+        QTest::addColumn<int>("toRow");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("Tab onto a county 21") << 5 << 1 << "Tab"
+                                              << "21" << 7 << 1 << false;
+        QTest::newRow("Left arrow onto a county 21") << 7 << 1 << "Left"
+                                                     << "21" << 5 << 1 << false;
+        QTest::newRow("click on a county 21") << 1 << 1 << "click"
+                                              << "21" << 7 << 1 << false;
+        QTest::newRow("Tab onto an empty county") << 5 << 2 << "Tab"
+                                                  << "13" << 7 << 2 << true;
+        QTest::newRow("Tab across a wholly empty row") << 1 << 3 << "Tab across"
+                                                       << "" << 1 << 4 << false;
+    }
+    void defaultCountyKeepsACode() {
+        QFETCH(int, col);
+        QFETCH(int, row);
+        QFETCH(QString, how);
+        QFETCH(QString, county);
+        QFETCH(int, toCol);
+        QFETCH(int, toRow);
+        QFETCH(bool, changed);
+        Folder folder;
+        Vezedad::Globals::Configuration().setCountySelectorBehavior(1);
+        Vezedad::Globals::Configuration().setCountySelectorDefault(QStringLiteral("13"));
+        const QByteArray file = fixture(QStringLiteral("form27_counties.txt"));
+        const QString path = folder.write(QStringLiteral("SR1234500.txt"), file);
+        UiScript ui;
+        ui.expectBox(); // the verdict
+        openForm(ui, path, [&](Form27& form) {
+            Dazozuvi::ReportGrid& grid = form.Grid();
+            QVERIFY(!form.IsDirty());
+            grid.setFocus();
+            grid.setActiveCell(col, row);
+            if (how == QStringLiteral("click")) {
+                const QModelIndex index = grid.model()->index(row - 1, 5);
+                grid.scrollTo(index);
+                QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(index).center());
+            } else {
+                // Tab steps over the county column: one press fewer than the
+                // columns.
+                const int presses = how == QStringLiteral("Tab across") ? grid.columnCount() - 1 : 1;
+                for (int i = 0; i < presses; ++i)
+                    QTest::keyClick(&grid, how == QStringLiteral("Left") ? Qt::Key_Left : Qt::Key_Tab);
+            }
+            QCOMPARE(grid.text(6, row), county);
+            QCOMPARE(grid.activeCol(), toCol);
+            QCOMPARE(grid.activeRow(), toRow);
+            QCOMPARE(form.IsDirty(), changed);
+            QCOMPARE(grid.lastDataRow(), 2);
+            save(ui, form, QString());
+        });
+        QByteArray saved = file;
+        if (changed) saved.replace("07/01/2023||", "07/01/2023|13|");
+        QCOMPARE(TestSupport::readFile(path), saved);
     }
 
     // Values that pass, fail and are written in another form, in each kind

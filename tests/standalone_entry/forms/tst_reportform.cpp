@@ -6,6 +6,7 @@
 #include "forms/Form26A.h"
 #include "forms/Form27.h"
 #include "forms/Forms.h"
+#include "grid/GridDelegate.h"
 
 #include "Vezedad/foundation/Configuration.h"
 #include "Vezedad/foundation/Documentation.h"
@@ -17,6 +18,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -159,6 +161,21 @@ void withSales(UiScript& ui, const QStringList& lines, const std::function<void(
         form.Grid().setActiveCell(col, row);
         action(form);
     });
+}
+
+// A grid row (cells joined by "|") as a row of the clipboard.
+QString tabbed(const QString& row) { return QString(row).replace(u'|', u'\t'); }
+
+// Pastes in the open cell editor by its own context menu (as a right click
+// on it opens it), choosing Paste by its key.
+void pasteByEditorMenu(Dazozuvi::ReportGrid& grid) {
+    QWidget* line = keyTarget(grid);
+    const QPoint at(4, line->height() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, line->mapToGlobal(at));
+    QCoreApplication::sendEvent(line, &event);
+    QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_P);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
 }
 
 } // namespace
@@ -739,7 +756,7 @@ private slots:
         });
     }
 
-    // Cell edits: a valid one marks the report changed, a refused one keeps
+    // Cell edits: each one marks the report changed, a refused one keeps
     // the cursor on its cell, and editing the last row adds one.
     void editing() {
         Folder folder;
@@ -755,7 +772,9 @@ private slots:
             QCOMPARE(grid.activeCol(), 3);
             QCOMPARE(grid.activeRow(), 5);
             QCOMPARE(grid.rowCount(), 6);
-            QVERIFY(!form.IsDirty());
+            // What the user typed is a change, refused or not.
+            QVERIFY(form.IsDirty());
+            form.GridController()->setIsDirty(false);
             type(grid, QStringLiteral("12"));
             press(grid, Qt::Key_Tab);
             QCOMPARE(grid.text(3, 5), QStringLiteral("12"));
@@ -767,6 +786,258 @@ private slots:
             QVERIFY(!grid.isEditing());
             QVERIFY(form.isVisible());
             QCOMPARE(grid.text(4, 5), QString());
+        });
+    }
+
+    // A block of rows on the clipboard goes into cells, one field each, also
+    // while a cell is being edited: the paste keys and the editor's own
+    // Paste leave the edit and paste the rows as Edit > Paste does, on every
+    // form; no path runs the fields together in one cell.
+    void pasteBlockWhileEditing_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("start"); // how the edit began: "F2" or "typing"
+        QTest::addColumn<QString>("paste"); // "Ctrl+V", "Shift+Insert", "editor menu" or "Edit menu"
+        for (const char* name : {"Form25", "Form26", "Form27", "Form26A"}) {
+            const auto row = [name](const char* start, const char* paste) {
+                QTest::addRow("%s: %s, %s", name, start, paste)
+                    << QString::fromLatin1(name) << QString::fromLatin1(start) << QString::fromLatin1(paste);
+            };
+            row("F2", "Ctrl+V");
+            row("typing", "Ctrl+V");
+            row("F2", "Shift+Insert");
+            row("typing", "editor menu");
+            row("typing", "Edit menu");
+        }
+    }
+    void pasteBlockWhileEditing() {
+        QFETCH(QString, name);
+        QFETCH(QString, start);
+        QFETCH(QString, paste);
+        Filer folder;
+        const FormCase c = formCase(name);
+        UiScript ui;
+        c.open(ui, [&](ReportForm& form) {
+            if (c.activity) c.activity(form, 1);
+            Dazozuvi::ReportGrid& grid = form.Grid();
+            form.GridController()->setIsDirty(false);
+            grid.setFocus();
+            grid.setActiveCell(1, 1);
+            QGuiApplication::clipboard()->setText(tabbed(c.first) + QStringLiteral("\r\n") + tabbed(c.last) +
+                                                  QStringLiteral("\r\n"));
+            if (start == QStringLiteral("F2"))
+                press(grid, Qt::Key_F2);
+            else
+                type(grid, c.first.section(u'|', 0, 0)); // a valid value: leaving the edit says nothing
+            QVERIFY(grid.isEditing());
+            if (paste == QStringLiteral("Ctrl+V"))
+                QTest::keyClick(keyTarget(grid), Qt::Key_V, Qt::ControlModifier);
+            else if (paste == QStringLiteral("Shift+Insert"))
+                QTest::keyClick(keyTarget(grid), Qt::Key_Insert, Qt::ShiftModifier);
+            else if (paste == QStringLiteral("editor menu"))
+                pasteByEditorMenu(grid);
+            else
+                trigger(form, QStringLiteral("mnuGridPasteOverwrite"));
+            QVERIFY(!grid.isEditing());
+            QCOMPARE(rows(form), (QStringList{c.first, c.last}));
+            QVERIFY(form.IsDirty());
+            QCOMPARE(grid.activeCol(), 1);
+            QCOMPARE(grid.activeRow(), 1);
+        });
+    }
+
+    // One line without a TAB pastes into the open editor at its cursor, as
+    // text, without the line break that ends it; the edit goes on.
+    void pasteOneLineIntoTheEditor_data() {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("edited");
+        const int ctrl = int(Qt::ControlModifier);
+        QTest::newRow("a word, Ctrl+V") << 2 << "NEW " << int(Qt::Key_V) << ctrl << "NEW NAME FROM LABEL";
+        QTest::newRow("a line ending in CR LF, Ctrl+V") << 2 << "NEW \r\n"
+                                                        << int(Qt::Key_V) << ctrl << "NEW NAME FROM LABEL";
+        QTest::newRow("a line ending in LF, Shift+Insert")
+            << 2 << "NEW \n"
+            << int(Qt::Key_Insert) << int(Qt::ShiftModifier) << "NEW NAME FROM LABEL";
+        QTest::newRow("a units list's cell") << 4 << "O\r\n" << int(Qt::Key_V) << ctrl << "OGL";
+    }
+    void pasteOneLineIntoTheEditor() {
+        QFETCH(int, col);
+        QFETCH(QString, clipboard);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, edited);
+        Folder folder;
+        UiScript ui;
+        withSales(ui, {kRow1}, [&](Form25& form) {
+            Dazozuvi::ReportGrid& grid = form.Grid();
+            const QString before = rows(form).value(0);
+            grid.setActiveCell(col, 1);
+            QGuiApplication::clipboard()->setText(clipboard);
+            press(grid, Qt::Key_F2);
+            press(grid, Qt::Key_Home);
+            QTest::keyClick(keyTarget(grid), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            QVERIFY(grid.isEditing());
+            QCOMPARE(Dazozuvi::GridDelegate::editorText(grid.cellEditor()), edited);
+            QCOMPARE(rows(form).value(0), before);
+            press(grid, Qt::Key_Escape);
+            QCOMPARE(rows(form), QStringList{before});
+        });
+    }
+
+    // Rows wider than the grid from the active column paste what fits and
+    // tell, in one notice, how many fields of how many rows were left out
+    // (fields that hold nothing lose nothing); by the keys and the Edit
+    // menu, over the rows or inserted.
+    void pasteWiderThanTheGrid_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("row1"); // the grid's row 1 afterwards
+        QTest::addColumn<QString>("notice");
+        const QString sevenFields = tabbed(kRow1) + QStringLiteral("\tMORE\tMOST\r\n");
+        QTest::newRow("Form 25: 7 fields at column 1, Ctrl+V")
+            << "Form25" << 1 << sevenFields << "Ctrl+V" << kRow1
+            << "2 fields of 1 pasted row lay past the grid's last column (\"Containers Sold\") and were left out. "
+               "The rest was pasted.";
+        QTest::newRow("Form 25: 3 fields of two rows at column 4, Edit > Insert")
+            << "Form25" << 4 << "GL\t24\tX\r\nOZ\t3\tY\r\n"
+            << "Edit menu Insert"
+            << "|||GL|24"
+            << "2 fields of 2 pasted rows lay past the grid's last column (\"Containers Sold\") and were left out. "
+               "The rest was pasted.";
+        QTest::newRow("Form 25: fits exactly at column 4, Shift+Insert") << "Form25" << 4 << "OZ\t3\r\n"
+                                                                         << "Shift+Insert"
+                                                                         << "2345-2345-2345|NAME FROM LABEL|2|OZ|3"
+                                                                         << "";
+        QTest::newRow("Form 25: only empty fields past the last column, Edit > Paste")
+            << "Form25" << 4 << "OZ\t3\t\t \r\n"
+            << "Edit menu Paste"
+            << "2345-2345-2345|NAME FROM LABEL|2|OZ|3"
+            << "";
+        QTest::newRow("Form 26A: a field past the tick column, Ctrl+V")
+            << "Form26A" << 1 << "T3456789\t12345\tANN\tLEE\t1\tEXTRA"
+            << "Ctrl+V"
+            << "T3456789|12345|ANN|LEE|1"
+            << "1 field of 1 pasted row lay past the grid's last column (\"No Applications\") and was left out. "
+               "The rest was pasted.";
+        QTest::newRow("Form 27: 2 fields past the last column, Edit > Insert")
+            << "Form27" << 8 << "BRONX\t10451\tA\tB"
+            << "Edit menu Insert" << QString(7, u'|') + QStringLiteral("BRONX|10451")
+            << "2 fields of 1 pasted row lay past the grid's last column (\"Zip Code\") and were left out. "
+               "The rest was pasted.";
+        QTest::newRow("Form 26: while editing, Ctrl+V")
+            << "Form26" << 13 << "WEEDS\tLAWN\tMORE"
+            << "F2, Ctrl+V" << QString(12, u'|') + QStringLiteral("WEEDS|LAWN")
+            << "1 field of 1 pasted row lay past the grid's last column (\"Place of Appl.\") and was left out. "
+               "The rest was pasted.";
+    }
+    void pasteWiderThanTheGrid() {
+        QFETCH(QString, name);
+        QFETCH(int, col);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, how);
+        QFETCH(QString, row1);
+        QFETCH(QString, notice);
+        Filer folder;
+        const FormCase c = formCase(name);
+        UiScript ui;
+        c.open(ui, [&](ReportForm& form) {
+            if (c.activity) c.activity(form, 1);
+            Dazozuvi::ReportGrid& grid = form.Grid();
+            if (name == QStringLiteral("Form25")) setRows(form, {kRow1});
+            grid.setFocus();
+            grid.setActiveCell(col, 1);
+            QGuiApplication::clipboard()->setText(clipboard);
+            if (!notice.isEmpty()) ui.expectBox();
+            if (how.startsWith(QStringLiteral("F2"))) {
+                press(grid, Qt::Key_F2);
+                QVERIFY(grid.isEditing());
+            }
+            if (how.endsWith(QStringLiteral("Ctrl+V")))
+                QTest::keyClick(keyTarget(grid), Qt::Key_V, Qt::ControlModifier);
+            else if (how.endsWith(QStringLiteral("Shift+Insert")))
+                QTest::keyClick(keyTarget(grid), Qt::Key_Insert, Qt::ShiftModifier);
+            else if (how.endsWith(QStringLiteral("Insert")))
+                trigger(form, QStringLiteral("mnuGridPasteInsert"));
+            else
+                trigger(form, QStringLiteral("mnuGridPasteOverwrite"));
+            QCOMPARE(rows(form).value(0), row1);
+            QVERIFY(form.IsDirty());
+            if (!notice.isEmpty()) {
+                QCOMPARE(ui.boxes().size(), 1);
+                QCOMPARE(ui.boxes().at(0).prompt, notice);
+                QCOMPARE(ui.boxes().at(0).title, QStringLiteral("Warning"));
+            }
+        });
+        if (notice.isEmpty()) QCOMPARE(ui.boxes().size(), 0);
+    }
+
+    // An edit that changes a cell's text is a change of the report whatever
+    // its check says: a value the check refuses or only warns about makes
+    // closing ask "Save Data On Exit?", by the close box, the Close menu or
+    // Esc. Typing the text the cell already holds changes nothing, and
+    // closing asks nothing.
+    void anEntryTheCheckRefusesIsAChange_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed"); // into column 1 of the first row
+        QTest::addColumn<bool>("box");      // the check's message
+        QTest::addColumn<QString>("close"); // "close box", "Close menu" or "Esc"
+        QTest::addColumn<bool>("asks");
+        for (const char* name : {"Form25", "Form26", "Form27", "Form26A"}) {
+            const QString n = QString::fromLatin1(name);
+            QTest::addRow("%s: refused, close box", name) << n << "abc" << true << "close box" << true;
+            QTest::addRow("%s: refused, Close menu", name) << n << "abc" << true << "Close menu" << true;
+            QTest::addRow("%s: refused, Esc", name) << n << "abc" << true << "Esc" << true;
+            QTest::addRow("%s: the same text again", name) << n << "" << false << "Close menu" << false;
+        }
+        QTest::newRow("Form26A: warned, close box") << "Form26A"
+                                                    << "p1234567" << true << "close box" << true;
+        QTest::newRow("Form26A: warned, Esc") << "Form26A"
+                                              << "p1234567" << true << "Esc" << true;
+        // The check writes it back as the cell held it.
+        QTest::newRow("Form26A: the same id in small letters") << "Form26A"
+                                                               << "t3456789" << false << "Esc" << false;
+    }
+    void anEntryTheCheckRefusesIsAChange() {
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        QFETCH(bool, box);
+        QFETCH(QString, close);
+        QFETCH(bool, asks);
+        Filer folder;
+        const FormCase c = formCase(name);
+        UiScript ui;
+        c.open(ui, [&](ReportForm& form) {
+            if (c.activity) c.activity(form, 1);
+            setRows(form, {c.first});
+            // Rows set by the program are no edit of the user's.
+            form.GridController()->setIsDirty(false);
+            Dazozuvi::ReportGrid& grid = form.Grid();
+            grid.setFocus();
+            grid.setActiveCell(1, 1);
+            const QString text = typed.isEmpty() ? c.first.section(u'|', 0, 0) : typed;
+            type(grid, text);
+            if (box) ui.expectBox();
+            press(grid, Qt::Key_Return);
+            QCOMPARE(ui.boxes().size(), box ? 1 : 0);
+            QCOMPARE(grid.text(1, 1), box ? typed : c.first.section(u'|', 0, 0));
+            QCOMPARE(form.IsDirty(), asks);
+            if (asks)
+                ui.expectModal([](QDialog& d) {
+                    QCOMPARE(d.windowTitle(), QStringLiteral("ZOV zAzeru: Save Data On Exit?"));
+                    exitChoice(0)(d);
+                });
+            if (close == QStringLiteral("close box"))
+                form.close();
+            else if (close == QStringLiteral("Esc"))
+                QTest::keyClick(&grid, Qt::Key_Escape);
+            else
+                trigger(form, QStringLiteral("mnuExit"));
+            QCOMPARE(form.isVisible(), asks);
+            QCOMPARE(ui.modalNames().count(QStringLiteral("frmExitOptions")), asks ? 1 : 0);
         });
     }
 
@@ -1258,6 +1529,8 @@ private slots:
             auto* button = child<QPushButton>(form, "cmdCountyPopup");
             QVERIFY(button->text().endsWith(QStringLiteral(" Click to change.")));
             Dazozuvi::ReportGrid& grid = form.Grid();
+            // A row that holds something: the default fills its county.
+            grid.setText(1, 1, QStringLiteral("100-200"));
             grid.setFocus();
             grid.setActiveCell(from, 1);
             if (pickList) ui.expectModal([](QDialog& d) { d.reject(); });

@@ -528,16 +528,32 @@ private slots:
         QCOMPARE(w.grid->text(1, 4), inPlace);
     }
 
-    void pastedBreaksAreRefusedInTheEditor() {
+    // A block on the clipboard never goes into the editor, which would run
+    // its fields together: the paste key is raised as on the grid, for the
+    // key table, and without one nothing is pasted. A single line is the
+    // editor's text, its line break dropped without a word; a character a
+    // cell cannot hold is still refused.
+    void pastedBlockNeverGoesIntoTheEditor() {
         Window w;
         QVERIFY(w.show());
-        // The editor takes the first line of a text and drops the tab.
         QGuiApplication::clipboard()->setText(QStringLiteral("a\tb\r\nc"));
         Window::key(Qt::Key_F2);
+        QList<QPair<int, int>> raised;
+        QObject::connect(w.grid, &ReportGrid::keyDown, w.grid, [&raised](int& code, int state) {
+            raised << QPair<int, int>{code, state};
+        });
+        Window::key(Qt::Key_V, Qt::ControlModifier);
+        Window::key(Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(raised, (QList<QPair<int, int>>{{Qt::Key_V, 2}, {Qt::Key_Insert, 1}}));
+        QVERIFY(w.grid->isEditing());
+        QCOMPARE(w.editorText(), QString());
+        QVERIFY(!w.log.contains(QStringLiteral("refused 1,1")));
+
+        QGuiApplication::clipboard()->setText(QStringLiteral("a|b\r\n"));
         Window::key(Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(w.editorText(), QStringLiteral("ab"));
         QVERIFY(w.log.contains(QStringLiteral("refused 1,1")));
-        QVERIFY(QToolTip::text().contains(QStringLiteral("line breaks")));
+        QCOMPARE(raised.size(), 2);
     }
 
     void editorNeverCutsOrJudgesLoadedText() {
