@@ -88,18 +88,21 @@ Identity::Identity() { modGlobals::requireFactory(QStringLiteral("Identity")); }
 
 Identity::~Identity() = default;
 
+void Identity::checkField(const Field& field, const QString& value) const {
+    if (field.emptyWithoutCheck && value.isEmpty()) return;
+    const QString source = kSource + QLatin1String(field.suffix);
+    refuseUnsafeText(value, GetPropertyName(field.id), source);
+    const ValidationResultPtr check = Globals::Validator().ValidateField(field.id, value, 0);
+    const bool accepted = check->IsValid() || (field.emptyAccepted && check->Code() == valcEmpty);
+    if (!accepted)
+        throw ErrorInfo(CustomErrors::AssembleErrorCode(kvetValidation, check->Severity(), check->Code()),
+                        check->Message(), source);
+}
+
 void Identity::setField(const Field& field, const QString& value) {
     QString& stored = this->*field.member;
     if (stored == value) return;
-    if (!(field.emptyWithoutCheck && value.isEmpty())) {
-        const QString source = kSource + QLatin1String(field.suffix);
-        refuseUnsafeText(value, GetPropertyName(field.id), source);
-        const ValidationResultPtr check = Globals::Validator().ValidateField(field.id, value, 0);
-        const bool accepted = check->IsValid() || (field.emptyAccepted && check->Code() == valcEmpty);
-        if (!accepted)
-            throw ErrorInfo(CustomErrors::AssembleErrorCode(kvetValidation, check->Severity(), check->Code()),
-                            check->Message(), source);
-    }
+    checkField(field, value);
     stored = value;
     m_changed = true;
     NotifyChange(field.id, value);
@@ -164,6 +167,16 @@ void Identity::SetPropertyValue(qint32 property, QString& newValue) {
                             QStringLiteral(") for Property parameter"),
                         kSource + QStringLiteral(".SetPropertyValue"));
     setField(*field, newValue);
+}
+
+void Identity::CheckPropertyValue(qint32 property, const QString& value) const {
+    const Field* field = fieldOf(property);
+    if (!field)
+        throw ErrorInfo(CustomErrors::AssembleErrorCode(kvetUsage, kvesSerious, errInvalidProcedureCall),
+                        QStringLiteral("Unrecognized value (") + QString::number(property) +
+                            QStringLiteral(") for Property parameter"),
+                        kSource + QStringLiteral(".CheckPropertyValue"));
+    checkField(*field, value);
 }
 
 void Identity::SetPropertyValue(qint32 property, const QString& newValue) {
