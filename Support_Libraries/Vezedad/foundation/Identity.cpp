@@ -37,9 +37,11 @@ const QString kSource = QStringLiteral("Vezedad::Identity");
 const QString kEndMark = QStringLiteral("ENDOFIDENTITY");
 
 // A value that would break the one-line, "|"-separated identity file, that
-// a later read would change (double quotes are dropped then), that the
-// submission's XML cannot carry (control characters) or that could not be
-// written in the file's code page is refused before any rule runs.
+// a later read would change (double quotes are dropped then), that holds a
+// control character (no one means to type one, and many the submission's
+// XML cannot carry) or that could not be written in the file's code page is
+// refused before any rule runs. A file may hold control characters all the
+// same: they are kept, and CheckPropertyValue still tells them.
 void refuseUnsafeText(const QString& value, const QString& fieldName, const QString& source) {
     QString problem = ReportFile::refusal(value, fieldName);
     const auto control =
@@ -56,13 +58,13 @@ void refuseUnsafeText(const QString& value, const QString& fieldName, const QStr
                         source);
 }
 
-// What the identity file's line keeps: no double quotes, no control
-// characters (a damaged or hand-edited file may hold them).
+// What the identity file's line keeps: everything but double quotes. A tab,
+// DEL or a byte Windows-1252 leaves undefined stays in its field and goes
+// back into the file as it came, although a user cannot type it; the
+// submission refuses, naming the field, only what its XML cannot carry.
 QString cleanedLine(const QString& line) {
-    QString cleaned;
-    cleaned.reserve(line.size());
-    for (QChar c : line)
-        if (c != QLatin1Char('"') && c.category() != QChar::Other_Control) cleaned += c;
+    QString cleaned = line;
+    cleaned.remove(QLatin1Char('"'));
     return cleaned;
 }
 

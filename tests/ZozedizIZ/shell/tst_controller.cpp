@@ -586,7 +586,8 @@ private slots:
     // The identity boxes show a stored value whole, whatever their typing
     // limit, and a pass through every box (Tab from the first past the last,
     // then a command with the focus back in one) changes nothing: the file
-    // keeps its bytes through Save Identity and Exit. A stored value its rule refuses is told as a typed one is,
+    // keeps its bytes through Save Identity, Exit, Blank Form and a year
+    // change. A stored value its rule refuses is told as a typed one is,
     // each time the user leaves its box, and stays as it is.
     void identityFilePassesThroughTheBoxesUnchanged_data() {
         QTest::addColumn<QString>("fixture");
@@ -599,12 +600,18 @@ private slots:
         const QString busReg = refused(Vezedad::idBusRegNumber, QStringLiteral("1234567"));
         const QString permit = refused(Vezedad::idCommercialSalesPermit, QStringLiteral("R123456"));
         const QString certId = refused(Vezedad::idCertificationId, QStringLiteral("C12345678"));
+        const QString tab = QStringLiteral("Business Name may not contain the control character U+0009.");
         QTest::newRow("numbers too long, Save Identity") << "long-numbers.txt"
                                                          << "mnuFileSave"
                                                          << "txtCertId" << QStringList{busReg, permit, certId, certId};
         QTest::newRow("contact and phone of 60, Exit") << "long-contact.txt"
                                                        << "cmdExit"
                                                        << "txtPhone" << QStringList();
+        QTest::newRow("tab, DEL and undefined bytes, Blank Form") << "unusual-bytes.txt"
+                                                                  << "cmdNew"
+                                                                  << "txtBusinessName" << QStringList{tab, tab};
+        QTest::newRow("tab, DEL and undefined bytes, year change") << "unusual-bytes.txt"
+                                                                   << "year" << QString() << QStringList{tab};
     }
     void identityFilePassesThroughTheBoxesUnchanged() {
         QFETCH(QString, fixture);
