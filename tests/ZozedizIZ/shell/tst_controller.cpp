@@ -610,6 +610,11 @@ private slots:
         QTest::newRow("tab, DEL and undefined bytes, Blank Form") << "unusual-bytes.txt"
                                                                   << "cmdNew"
                                                                   << "txtBusinessName" << QStringList{tab, tab};
+        // Exit checks the window's focused box, then the identity control's:
+        // told once.
+        QTest::newRow("tab, DEL and undefined bytes, Exit from the menu") << "unusual-bytes.txt"
+                                                                          << "mnuFileExit"
+                                                                          << "txtBusinessName" << QStringList{tab, tab};
         QTest::newRow("tab, DEL and undefined bytes, year change") << "unusual-bytes.txt"
                                                                    << "year" << QString() << QStringList{tab};
     }
@@ -668,7 +673,7 @@ private slots:
         QCOMPARE(prompts, told);
         QCOMPARE(readFile(identityFile()), bytes);
         if (command == QLatin1String("cmdNew")) QCOMPARE(events(), QStringList{"OpenNew(1,0)"});
-        if (command == QLatin1String("cmdExit")) QVERIFY(!window().isVisible());
+        if (command.endsWith(QLatin1String("Exit"))) QVERIFY(!window().isVisible());
         QFile::remove(identityFile());
     }
 
