@@ -64,14 +64,6 @@ void setBoxColour(QLineEdit& box, quint32 bgr) {
     box.setPalette(palette);
 }
 
-// A box's length limit is for typing: a value put into it, from a file or
-// the validator, is shown whole, and the limit holds again once the user has
-// made the text fit it.
-void showWhole(QLineEdit& box, const QString& text) {
-    if (text.size() > box.maxLength()) box.setMaxLength(int(text.size()));
-    box.setText(text);
-}
-
 quint32 colourOfCheck(const Vezedad::ValidationResult& result) {
     if (result.IsValid()) return CellColour::White;
     return result.Severity() == Vezedad::kvesWarning ? CellColour::PaleYellow : CellColour::PalePink;
@@ -101,7 +93,7 @@ private:
 bool modGlobals::ValidateTextBox(QLineEdit& txt, qint32 fieldId) {
     const Vezedad::ValidationResultPtr result = Vezedad::Globals::Validator().ValidateField(fieldId, txt.text());
     if (result->IsValid()) {
-        showWhole(txt, result->Value());
+        Vezedad::Ui::ShowWhole(txt, result->Value());
         setBoxColour(txt, CellColour::White);
         return true;
     }
@@ -209,12 +201,9 @@ QWidget* ReportForm::buildHeader() {
         auto* box = new QLineEdit(fraCanvas);
         box->setObjectName(s.box);
         box->setToolTip(s.toolTip);
-        if (s.maxLength > 0) {
-            box->setMaxLength(s.maxLength);
-            connect(box, &QLineEdit::textEdited, box, [box, limit = s.maxLength](const QString& text) {
-                box->setMaxLength(std::max(limit, int(text.size())));
-            });
-        }
+        // The limit is for typing: a value from a file or the validator is
+        // shown whole (Vezedad::Ui::ShowWhole).
+        if (s.maxLength > 0) box->setMaxLength(s.maxLength);
         box->setFixedWidth(Twips::toPixelsX(s.widthTwips));
         label->setBuddy(box);
         auto* pair = new QVBoxLayout;
@@ -590,7 +579,7 @@ void ReportForm::Edit(bool& Cancel, const Vezedad::IdentityPtr& objIdentity, con
     ShowFileName();
     for (int i = 0; i < m_headerBoxes.size(); ++i) {
         if (!m_spec.headerBoxes[i].fromFile)
-            showWhole(*m_headerBoxes[i], m_identity->GetPropertyValue(m_spec.headerBoxes[i].fieldId));
+            Vezedad::Ui::ShowWhole(*m_headerBoxes[i], m_identity->GetPropertyValue(m_spec.headerBoxes[i].fieldId));
         m_headerBoxes[i]->setEnabled(enableHeader);
     }
     // The verdict on a loaded file comes before its window.
@@ -704,7 +693,7 @@ bool ReportForm::HeaderKept() { return ZozedizIZ::LeaveCheck::ValidateFocused(th
 void ReportForm::HeaderFromClone() {
     for (int i = 0; i < m_headerBoxes.size(); ++i)
         if (m_spec.headerBoxes[i].fromFile)
-            showWhole(*m_headerBoxes[i], Clone().GetPropertyValue(m_spec.headerBoxes[i].fieldId));
+            Vezedad::Ui::ShowWhole(*m_headerBoxes[i], Clone().GetPropertyValue(m_spec.headerBoxes[i].fieldId));
 }
 
 QList<int> ReportForm::IdBoxes() const {
@@ -728,7 +717,7 @@ QString ReportForm::BoxCaption(int index) const {
 
 void ReportForm::SetHeaderFromFile(qint32 fieldId, const QString& value) {
     QLineEdit* box = HeaderBox(fieldId);
-    if (box) showWhole(*box, value);
+    if (box) Vezedad::Ui::ShowWhole(*box, value);
     try {
         Clone().SetPropertyValue(fieldId, value);
     } catch (const Vezedad::ErrorInfo&) {

@@ -3,6 +3,8 @@
 #include "grid/CellInput.h"
 #include "grid/ReportGrid.h"
 
+#include "Vezedad/ui/Ui.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -46,6 +48,8 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     } else {
         auto* line = new QLineEdit(parent);
         line->setFrame(false);
+        if (type.kind == CellType::Text || type.kind == CellType::Digits || type.kind == CellType::Date)
+            line->setMaxLength(type.maxLength);
         if (type.kind == CellType::Number) line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         editor = line;
     }
@@ -61,16 +65,10 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
 void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     QLineEdit* line = lineEdit(editor);
     if (!line) return;
-    const QString text = index.data(Qt::EditRole).toString();
-    const CellType& type = m_grid.gridModel().column(index.column()).type;
-    // The typing limit never cuts a text the cell already holds, and the
-    // filter judges only what the user changes.
-    int limit = 32767;
-    if (type.kind == CellType::Text || type.kind == CellType::Digits || type.kind == CellType::Date)
-        limit = type.maxLength;
+    // The typing limit (set as the editor is made) never cuts a text the
+    // cell already holds, and the filter judges only what the user changes.
     line->setValidator(nullptr);
-    line->setMaxLength(std::max<int>(limit, int(text.size())));
-    line->setText(text);
+    Vezedad::Ui::ShowWhole(*line, index.data(Qt::EditRole).toString());
     line->setValidator(editor->findChild<CellInputFilter*>(QStringLiteral("cellInputFilter")));
 }
 

@@ -2,13 +2,16 @@
 #include "support/TestSupport.h"
 
 #include "Vezedad/foundation/Configuration.h"
+#include "Vezedad/foundation/Cp1252.h"
 #include "Vezedad/foundation/ErrorInfo.h"
 #include "Vezedad/foundation/Globals.h"
 #include "Vezedad/foundation/Identity.h"
 #include "Vezedad/foundation/Utilities.h"
+#include "Vezedad/foundation/ZelReport.h"
 #include "ZiverezUvaveded/Globals.h"
 #include "ZiverezUvaveded/Proxy.h"
 
+#include <QDir>
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
@@ -400,6 +403,50 @@ private Q_SLOTS:
         QVERIFY2(e.Source().startsWith(QStringLiteral("VezirodEdovud2:Proxy.UploadReport\r\n")),
                  qPrintable(e.Source()));
         QVERIFY(m_service->requests().isEmpty());
+    }
+
+    // What the identity file holds goes into the submission as it stands: a
+    // tab, DEL and the bytes Windows-1252 leaves undefined are characters
+    // XML carries, and the service reads them back; a control character
+    // that XML cannot carry stops the submission with the field named.
+    void identityFileTextIsSentAsItStands_data() {
+        QTest::addColumn<QByteArray>("business"); // as the file holds it
+        QTest::addColumn<QString>("refusal");     // empty: the record is sent
+        QTest::newRow("tab, DEL and undefined bytes") << QByteArray("ACME\tLAWN\x7f\x81\x8d\x8f\x90\x9d") << QString();
+        QTest::newRow("start of heading")
+            << QByteArray("ACME\x01LAWN")
+            << QStringLiteral("The value of BusinessName holds a character that cannot be sent (U+0001 at position "
+                              "5); nothing was sent.");
+    }
+    void identityFileTextIsSentAsItStands() {
+        QFETCH(QByteArray, business);
+        QFETCH(QString, refusal);
+        Vezedad::Identity& identity = *Vezedad::Globals::ZelReport().Identity();
+        const QString before = identity.GetPropertyValue(Vezedad::idAll);
+        const QString folder = Vezedad::Globals::ZelReport().ReportPath();
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = QDir(folder).filePath(QStringLiteral("identity.txt"));
+        writeFile(file, business + "|12345||R12345|555-0100|Jo|||||12345R12345|Al Roe|jo@example.com|"
+                                   "ENDOFIDENTITY|\r\n");
+        QVERIFY(identity.Read());
+        const auto request = makeRequest();
+        const ErrorInfo e = raisedBy([&] { proxy().UploadReport(*request, m_archive); });
+        QFile::remove(file);
+        identity.SetPropertyValue(Vezedad::idAll, before);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(e.Description(), refusal);
+            QVERIFY(m_service->requests().isEmpty());
+            return;
+        }
+        QCOMPARE(e.Number(), 0);
+        QCOMPARE(m_service->requests(Route::Submission).size(), 1);
+        QDomDocument sent;
+        QVERIFY(sent.setContent(m_service->requests(Route::Submission).at(0).body));
+        QCOMPARE(sent.documentElement()
+                     .firstChildElement(QStringLiteral("Identity"))
+                     .firstChildElement(QStringLiteral("BusinessName"))
+                     .text(),
+                 Vezedad::Cp1252::decode(business));
     }
 
     void redirectToTheSameRequestIsFollowed_data() {

@@ -37,9 +37,11 @@ const QString kSource = QStringLiteral("Vezedad::Identity");
 const QString kEndMark = QStringLiteral("ENDOFIDENTITY");
 
 // A value that would break the one-line, "|"-separated identity file, that
-// a later read would change (double quotes are dropped then), that the
-// submission's XML cannot carry (control characters) or that could not be
-// written in the file's code page is refused before any rule runs.
+// a later read would change (double quotes are dropped then), that holds a
+// control character (no one means to type one, and many the submission's
+// XML cannot carry) or that could not be written in the file's code page is
+// refused before any rule runs. A file may hold control characters all the
+// same: they are kept, and CheckPropertyValue still tells them.
 void refuseUnsafeText(const QString& value, const QString& fieldName, const QString& source) {
     QString problem = ReportFile::refusal(value, fieldName);
     const auto control =
@@ -56,13 +58,13 @@ void refuseUnsafeText(const QString& value, const QString& fieldName, const QStr
                         source);
 }
 
-// What the identity file's line keeps: no double quotes, no control
-// characters (a damaged or hand-edited file may hold them).
+// What the identity file's line keeps: everything but double quotes. A tab,
+// DEL or a byte Windows-1252 leaves undefined stays in its field and goes
+// back into the file as it came, although a user cannot type it; the
+// submission refuses, naming the field, only what its XML cannot carry.
 QString cleanedLine(const QString& line) {
-    QString cleaned;
-    cleaned.reserve(line.size());
-    for (QChar c : line)
-        if (c != QLatin1Char('"') && c.category() != QChar::Other_Control) cleaned += c;
+    QString cleaned = line;
+    cleaned.remove(QLatin1Char('"'));
     return cleaned;
 }
 
@@ -88,18 +90,21 @@ Identity::Identity() { modGlobals::requireFactory(QStringLiteral("Identity")); }
 
 Identity::~Identity() = default;
 
+void Identity::checkField(const Field& field, const QString& value) const {
+    if (field.emptyWithoutCheck && value.isEmpty()) return;
+    const QString source = kSource + QLatin1String(field.suffix);
+    refuseUnsafeText(value, GetPropertyName(field.id), source);
+    const ValidationResultPtr check = Globals::Validator().ValidateField(field.id, value, 0);
+    const bool accepted = check->IsValid() || (field.emptyAccepted && check->Code() == valcEmpty);
+    if (!accepted)
+        throw ErrorInfo(CustomErrors::AssembleErrorCode(kvetValidation, check->Severity(), check->Code()),
+                        check->Message(), source);
+}
+
 void Identity::setField(const Field& field, const QString& value) {
     QString& stored = this->*field.member;
     if (stored == value) return;
-    if (!(field.emptyWithoutCheck && value.isEmpty())) {
-        const QString source = kSource + QLatin1String(field.suffix);
-        refuseUnsafeText(value, GetPropertyName(field.id), source);
-        const ValidationResultPtr check = Globals::Validator().ValidateField(field.id, value, 0);
-        const bool accepted = check->IsValid() || (field.emptyAccepted && check->Code() == valcEmpty);
-        if (!accepted)
-            throw ErrorInfo(CustomErrors::AssembleErrorCode(kvetValidation, check->Severity(), check->Code()),
-                            check->Message(), source);
-    }
+    checkField(field, value);
     stored = value;
     m_changed = true;
     NotifyChange(field.id, value);
@@ -164,6 +169,16 @@ void Identity::SetPropertyValue(qint32 property, QString& newValue) {
                             QStringLiteral(") for Property parameter"),
                         kSource + QStringLiteral(".SetPropertyValue"));
     setField(*field, newValue);
+}
+
+void Identity::CheckPropertyValue(qint32 property, const QString& value) const {
+    const Field* field = fieldOf(property);
+    if (!field)
+        throw ErrorInfo(CustomErrors::AssembleErrorCode(kvetUsage, kvesSerious, errInvalidProcedureCall),
+                        QStringLiteral("Unrecognized value (") + QString::number(property) +
+                            QStringLiteral(") for Property parameter"),
+                        kSource + QStringLiteral(".CheckPropertyValue"));
+    checkField(*field, value);
 }
 
 void Identity::SetPropertyValue(qint32 property, const QString& newValue) {

@@ -78,6 +78,10 @@ public:
     QString GetPropertyValue(qint32 property) const;
     void SetPropertyValue(qint32 property, QString& newValue);
     void SetPropertyValue(qint32 property, const QString& newValue);
+    // Raises the error that setting property to value would raise, and
+    // changes nothing; returns when the value would be taken. Tells a value
+    // the identity already holds as a typed one would be told.
+    void CheckPropertyValue(qint32 property, const QString& value) const;
 
     // Empty arguments mean the report's year folder and "identity.txt"; the
     // caller's variables receive the values used. Reads the first line that
@@ -129,6 +133,7 @@ private:
     void ParseLine(const QString& line);
     static const Field* fieldOf(qint32 property);
     void setField(const Field& field, const QString& value);
+    void checkField(const Field& field, const QString& value) const;
     void NotifyChange(qint32 property, const QString& value);
     // False when no folder is given and there is no report model to ask.
     bool resolvePath(QString& strPath, QString& strFile) const;

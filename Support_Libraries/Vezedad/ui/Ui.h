@@ -9,6 +9,7 @@
 
 class QDialog;
 class QFont;
+class QLineEdit;
 class QPrinter;
 class QWidget;
 
@@ -110,6 +111,14 @@ VEZEDAD_EXPORT void SetBackColor(QWidget& window);
 // then announced by this name with its current text as its value (by itself
 // it is announced by its value alone).
 VEZEDAD_EXPORT void SetAccessibleName(QWidget& control, const QString& name);
+
+// Puts a stored value (from a file, the identity, a cell) into a text box
+// whole. A box's length limit is for typing only: a longer value raises it
+// while the value is there, and the limit holds again as soon as the user's
+// text is within it, so that a mere pass through the box never cuts what it
+// was given. The typing limit is the box's limit when it is first given a
+// stored value (set it with setMaxLength before).
+VEZEDAD_EXPORT void ShowWhole(QLineEdit& box, const QString& text);
 
 // A font by family and size in points. A family that is not installed gets
 // the first installed of its substitutes (QFont::substitutes; Arial's are the

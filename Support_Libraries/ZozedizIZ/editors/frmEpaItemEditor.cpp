@@ -31,12 +31,6 @@ QString nameRefusal(const QString& name) {
     return why.isEmpty() ? why : why + QLatin1Char('.');
 }
 
-// A limit on typing that never cuts a longer value that is already stored.
-void setTextKeepingIt(QLineEdit& box, const QString& text, int maxLength) {
-    box.setMaxLength(qMax(maxLength, int(text.size())));
-    box.setText(text);
-}
-
 } // namespace
 
 frmEpaItemEditor::frmEpaItemEditor(QWidget* parent) : QDialog(parent) {
@@ -152,8 +146,9 @@ void frmEpaItemEditor::showEvent(QShowEvent* event) {
 
 void frmEpaItemEditor::Form_Load() {
     SetBackColor();
-    setTextKeepingIt(*txtEpaNumber, m_number, kNumberMaxLength);
-    setTextKeepingIt(*txtProductName, m_name, kNameMaxLength);
+    // The limits are for typing: a longer value already stored is shown whole.
+    Vezedad::Ui::ShowWhole(*txtEpaNumber, m_number);
+    Vezedad::Ui::ShowWhole(*txtProductName, m_name);
     lblValMessage->clear();
     m_cancelled = false;
     EnableOK();

@@ -10,6 +10,7 @@
 #include "ZozedizIZ/shell/Twips.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -82,8 +83,6 @@ IdentityUI::IdentityUI(QWidget* parent) : QWidget(parent) {
         makeBox("txtContact", Vezedad::idContactName, 50, QStringLiteral("Name of contact person for this report"));
     txtPhone = makeBox("txtPhone", Vezedad::idPhone, 50, QStringLiteral("Phone number for contacting submitter"));
     txtEmail = makeBox("txtEmail", Vezedad::idEmail, 0, QStringLiteral("Email address for contacting submitter"));
-    txtBusRegNum->installEventFilter(this);
-    txtPermitNumber->installEventFilter(this);
 
     // Business: the name across the frame, the two numbers right of their
     // labels.
@@ -167,6 +166,7 @@ QLineEdit* IdentityUI::makeBox(const char* name, qint32 fieldId, qint32 maxLengt
     if (maxLength > 0) box->setMaxLength(maxLength);
     box->setToolTip(toolTip);
     m_boxes.append({box, fieldId});
+    box->installEventFilter(this);
     const QString boxName = QLatin1String(name);
     // The change rules follow every change of the text, typed or set.
     connect(box, &QLineEdit::textChanged, this, [this, fieldId, boxName](const QString& text) {
@@ -213,20 +213,23 @@ void IdentityUI::Initialize(const Vezedad::IdentityPtr& robjIdentity) {
 
 void IdentityUI::LoadProperties() {
     const Vezedad::Identity& identity = *mobjIdentity;
-    txtApplName->setText(identity.ApplicatorName());
-    txtBusinessName->setText(identity.BusinessName());
-    txtBusRegNum->setText(identity.BusRegNumber());
-    txtCertId->setText(identity.CertificationId());
-    txtContact->setText(identity.ContactName());
-    txtEmail->setText(identity.Email());
-    txtPermitNumber->setText(identity.SalesPermitNumber());
-    txtPhone->setText(identity.Phone());
+    // The typing limits never cut a stored value: a pass through the box
+    // would write the cut one back.
+    for (QLineEdit* box :
+         {txtApplName, txtBusinessName, txtBusRegNum, txtCertId, txtContact, txtEmail, txtPermitNumber, txtPhone})
+        Vezedad::Ui::ShowWhole(*box, identity.GetPropertyValue(fieldOf(box)));
 }
 
 QLineEdit* IdentityUI::boxOf(qint32 fieldId) const {
     for (const auto& [box, id] : m_boxes)
         if (id == fieldId) return box;
     return nullptr;
+}
+
+qint32 IdentityUI::fieldOf(const QLineEdit* box) const {
+    for (const auto& [each, id] : m_boxes)
+        if (each == box) return id;
+    return 0;
 }
 
 void IdentityUI::mobjIdentity_PropertyChanged(qint32 eProperty) {
@@ -237,24 +240,46 @@ void IdentityUI::mobjIdentity_PropertyChanged(qint32 eProperty) {
     if (QLineEdit* box = boxOf(eProperty)) {
         const QString value = mobjIdentity->GetPropertyValue(eProperty);
         // The box the user just left already holds it: keep its cursor.
-        if (box->text() != value) box->setText(value);
+        if (box->text() != value) Vezedad::Ui::ShowWhole(*box, value);
     }
 }
 
 bool IdentityUI::leaveBox(QLineEdit* box, qint32 fieldId) {
     if (!mobjIdentity) return true;
+    const QString text = box->text();
+    // A stored value the user left as it was (read from the file, perhaps
+    // written by another program) is told as a typed one would be, but the
+    // user may go on: the identity holds it already, so nothing typed is
+    // lost, and it is never rewritten. An empty box is no value to tell of.
+    // Once per visit of the box: a command that checks the focused box twice
+    // (the window's inputs, then this control's) tells it once.
+    const bool unchanged = !text.isEmpty() && text == mobjIdentity->GetPropertyValue(fieldId);
+    if (unchanged && m_toldStored == box) return true;
     bool kept = true;
-    Vezedad::Ui::Guard([&] { mobjIdentity->SetPropertyValue(fieldId, box->text()); },
-                       [&](const Vezedad::ErrorInfo& error) {
-                           kept = false;
-                           Vezedad::Ui::MsgBox(error.Description(), Vezedad::Ui::vbOKOnly, QString(), window());
-                       });
+    Vezedad::Ui::Guard(
+        [&] {
+            if (unchanged)
+                mobjIdentity->CheckPropertyValue(fieldId, text);
+            else
+                mobjIdentity->SetPropertyValue(fieldId, text);
+        },
+        [&](const Vezedad::ErrorInfo& error) {
+            kept = unchanged;
+            if (unchanged) m_toldStored = box;
+            Vezedad::Ui::MsgBox(error.Description(), Vezedad::Ui::vbOKOnly, QString(), window());
+        });
     return kept;
 }
 
 void IdentityUI::Validate() { LeaveCheck::ValidateControls(this); }
 
 bool IdentityUI::eventFilter(QObject* watched, QEvent* event) {
+    // A box entered anew (not given the focus back after a message box, menu
+    // or other window): the next leave tells a refused stored value again.
+    if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) m_toldStored = nullptr;
+    }
     // Typed keys only: a paste or a value set by the program is not filtered.
     if (event->type() == QEvent::KeyPress && (watched == txtBusRegNum || watched == txtPermitNumber)) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -14,7 +14,9 @@ namespace ZozedizIZ {
 // applicator and the reporting contact. A box writes its value into the
 // identity when the user leaves it; a value the identity refuses keeps the
 // user in the box with the identity's own message. The identity's changes
-// come back into the boxes.
+// come back into the boxes, whole whatever a box's typing limit; a stored
+// value that the identity's rules refuse is told when the user leaves it
+// unchanged, and kept.
 //
 // Four flags tell whether the ids that decide which report forms may be
 // opened are complete; IdStatusChanged announces each change of a flag with
@@ -71,6 +73,7 @@ private:
     bool leaveBox(QLineEdit* box, qint32 fieldId);
     void SetBackColor();
     QLineEdit* boxOf(qint32 fieldId) const;
+    qint32 fieldOf(const QLineEdit* box) const;
     void setStatus(bool& status, qint32 fieldId, bool value);
     void boxChanged(qint32 fieldId, const QString& text);
 
@@ -80,6 +83,8 @@ private:
     bool m_statusCertId = false;
     bool m_statusPermit = false;
     bool m_matchFormBackColor = false;
+    // The box whose refused stored value was told in this visit of it.
+    const QLineEdit* m_toldStored = nullptr;
     // Each box with the identity field it edits.
     QList<QPair<QLineEdit*, qint32>> m_boxes;
 

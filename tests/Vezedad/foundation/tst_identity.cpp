@@ -170,8 +170,10 @@ private Q_SLOTS:
         // Six fields: those six change, the names after them stay, no event.
         QTest::newRow("short") << "b|r|c|s|p|n|"
                                << "b|r|c|s|p|n|||||rsc|old|old@x|ENDOFIDENTITY|" << false;
-        // A damaged or hand-edited file may hold control characters: they go.
-        QTest::newRow("control characters") << "B\v|R|C\x01|S|P|N|||||RSC|A\t|E\x7f|" << kExampleLine << true;
+        // A damaged or hand-edited file may hold control characters: they
+        // stay where the line has them.
+        QTest::newRow("control characters") << "B\v|R|C\x01|S|P|N|||||RSC|A\t|E\x7f|"
+                                            << "B\v|R|C\x01|S|P|N|||||RSC\x01|A\t|E\x7f|ENDOFIDENTITY|" << true;
     }
     void linesAreParsed() {
         QFETCH(QString, line);
@@ -428,6 +430,12 @@ private Q_SLOTS:
                                    "AMANH\xC3\x94 SILVA|E@X.COM|ENDOFIDENTITY|\r\n");
         QTest::newRow("Windows-1252") << josesPest << QStringLiteral("JOS\u00C9\u2019S PEST")
                                       << QStringLiteral("AMANH\u00C3\u201D SILVA") << josesPest;
+        // Neither can be typed, but what the file holds stays in it.
+        const QByteArray unusual("ACME\tLAWN\x7F\x81\x8D\x8F\x90\x9D|12345|C1234567|R12345|555\t1234|N|||||"
+                                 "12345R12345C1234567|AL\x81 ROE|E@X.COM|ENDOFIDENTITY|\r\n");
+        QTest::newRow("tab, DEL and the undefined bytes")
+            << unusual << QStringLiteral("ACME\tLAWN\u007F\u0081\u008D\u008F\u0090\u009D")
+            << QStringLiteral("AL\u0081 ROE") << unusual;
         QTest::newRow("UTF-8")
             << QByteArray("CAF\xC3\x89 \xC3\x9ANO|12345|C1234567|R12345|5551234567|N|||||12345R12345C1234567|"
                           "JOS\xE2\x80\x99S SILVA|E@X.COM|ENDOFIDENTITY|\r\n")

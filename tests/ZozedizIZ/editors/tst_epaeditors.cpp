@@ -634,6 +634,18 @@ private Q_SLOTS:
                 QVERIFY(!product.isVisible());
             });
             click(editor, "cmdEdit");
+            // Typed over, the name stops at the limit again.
+            ui.expectModal([&](QDialog& product) {
+                QLineEdit* name = box(product, "txtProductName");
+                activate(product);
+                name->setFocus();
+                name->selectAll();
+                QTest::keyClicks(name, longer);
+                QCOMPARE(name->text(), longer.left(66));
+                QTest::keyClick(name, Qt::Key_Escape);
+                QVERIFY(!product.isVisible());
+            });
+            click(editor, "cmdEdit");
             click(editor, "cmdExit");
         });
         list().EditList();

@@ -64,6 +64,13 @@ const Vezedad::ClientVersionPtr& version() {
     return v;
 }
 
+void settle() {
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(10);
+    }
+}
+
 // The thread's controller, for option A.
 Controller* controller() { return ZozedizIZ::Globals::Controller(Vezedad::kvoOptionA, version()); }
 ZozedizIZ::frmController& window() { return *controller()->Form(); }
@@ -574,6 +581,100 @@ private slots:
         else
             QVERIFY2(box.prompt.startsWith(QStringLiteral("The identity information could not be saved.\r\nError ")),
                      qPrintable(box.prompt));
+    }
+
+    // The identity boxes show a stored value whole, whatever their typing
+    // limit, and a pass through every box (Tab from the first past the last,
+    // then a command with the focus back in one) changes nothing: the file
+    // keeps its bytes through Save Identity, Exit, Blank Form and a year
+    // change. A stored value its rule refuses is told as a typed one is,
+    // each time the user leaves its box, and stays as it is.
+    void identityFilePassesThroughTheBoxesUnchanged_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("focusLast"); // the box the command finds the focus in, if any
+        QTest::addColumn<QStringList>("told");
+        const auto refused = [](qint32 field, const QString& value) {
+            return Vezedad::Globals::Validator().ValidateField(field, value, 0)->Message();
+        };
+        const QString busReg = refused(Vezedad::idBusRegNumber, QStringLiteral("1234567"));
+        const QString permit = refused(Vezedad::idCommercialSalesPermit, QStringLiteral("R123456"));
+        const QString certId = refused(Vezedad::idCertificationId, QStringLiteral("C12345678"));
+        const QString tab = QStringLiteral("Business Name may not contain the control character U+0009.");
+        QTest::newRow("numbers too long, Save Identity") << "long-numbers.txt"
+                                                         << "mnuFileSave"
+                                                         << "txtCertId" << QStringList{busReg, permit, certId, certId};
+        QTest::newRow("contact and phone of 60, Exit") << "long-contact.txt"
+                                                       << "cmdExit"
+                                                       << "txtPhone" << QStringList();
+        QTest::newRow("tab, DEL and undefined bytes, Blank Form") << "unusual-bytes.txt"
+                                                                  << "cmdNew"
+                                                                  << "txtBusinessName" << QStringList{tab, tab};
+        // Exit checks the window's focused box, then the identity control's:
+        // told once.
+        QTest::newRow("tab, DEL and undefined bytes, Exit from the menu") << "unusual-bytes.txt"
+                                                                          << "mnuFileExit"
+                                                                          << "txtBusinessName" << QStringList{tab, tab};
+        QTest::newRow("tab, DEL and undefined bytes, year change") << "unusual-bytes.txt"
+                                                                   << "year" << QString() << QStringList{tab};
+    }
+    void identityFilePassesThroughTheBoxesUnchanged() {
+        QFETCH(QString, fixture);
+        QFETCH(QString, command);
+        QFETCH(QString, focusLast);
+        QFETCH(QStringList, told);
+        const QByteArray bytes = readFile(QStringLiteral(TEST_DATA_DIR "/identity/") + fixture);
+        writeFile(identityFile(), bytes);
+        Vezedad::Identity& identity = *report().Identity();
+        QVERIFY(identity.Read());
+        const qint32 fields[] = {
+            Vezedad::idBusinessName,    Vezedad::idBusRegNumber,   Vezedad::idCommercialSalesPermit,
+            Vezedad::idCertificationId, Vezedad::idApplicatorName, Vezedad::idContactName,
+            Vezedad::idPhone,           Vezedad::idEmail};
+        const char* boxes[] = {"txtBusinessName", "txtBusRegNum", "txtPermitNumber", "txtCertId",
+                               "txtApplName",     "txtContact",   "txtPhone",        "txtEmail"};
+        for (int i = 0; i < 8; ++i) QCOMPARE(child<QLineEdit>(boxes[i])->text(), identity.GetPropertyValue(fields[i]));
+
+        UiScript ui;
+        for (qsizetype i = 0; i < told.size(); ++i) ui.expectBox();
+        window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window()));
+        child<QLineEdit>(boxes[0])->setFocus(Qt::MouseFocusReason);
+        settle();
+        for (int i = 0; i < 8; ++i) {
+            QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(boxes[i]));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            settle();
+        }
+        QVERIFY(!qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        if (!focusLast.isEmpty()) {
+            child<QLineEdit>(qPrintable(focusLast))->setFocus(Qt::MouseFocusReason);
+            settle();
+        }
+        if (command == QLatin1String("year")) {
+            ui.expectModal([](QDialog& d) {
+                auto* years = d.findChild<QComboBox*>("cboYear");
+                years->setCurrentIndex(years->findText(QStringLiteral("2023")));
+                QTest::mouseClick(d.findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+            });
+            trigger("mnuToolsYear");
+            QCOMPARE(report().ReportYear(), qint16(2023));
+            const QString earlier = identityFile();
+            report().ChangeReportYear(2024);
+            QFile::remove(earlier);
+        } else if (command.startsWith(QLatin1String("mnu"))) {
+            trigger(qPrintable(command));
+        } else {
+            click(qPrintable(command));
+        }
+        settle();
+        QStringList prompts;
+        for (const Vezedad::Ui::MessageBoxCall& box : ui.boxes()) prompts << box.prompt;
+        QCOMPARE(prompts, told);
+        QCOMPARE(readFile(identityFile()), bytes);
+        if (command == QLatin1String("cmdNew")) QCOMPARE(events(), QStringList{"OpenNew(1,0)"});
+        if (command.endsWith(QLatin1String("Exit"))) QVERIFY(!window().isVisible());
+        QFile::remove(identityFile());
     }
 
     void aboutGoesToTheHost() {

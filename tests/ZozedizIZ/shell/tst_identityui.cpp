@@ -491,6 +491,66 @@ private slots:
                  Vezedad::Globals::Validator().ValidateField(17, QStringLiteral("nope"))->Message());
     }
 
+    // The dialog's boxes, the Control Center's control, show a stored value
+    // whole: Tab through every box, Save, and the file keeps its bytes; a
+    // stored value its rule refuses is told, and stays until the user types
+    // another. Closing saves what the user changed, and only that.
+    void identityDialogKeepsStoredValues_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QStringList>("told");
+        QTest::addColumn<QByteArray>("closed"); // the file after a valid id is typed and OK closes
+        const auto refused = [](qint32 field, const QString& value) {
+            return Vezedad::Globals::Validator().ValidateField(field, value, 0)->Message();
+        };
+        QTest::newRow("numbers too long")
+            << "long-numbers.txt"
+            << QStringList{refused(Vezedad::idBusRegNumber, QStringLiteral("1234567")),
+                           refused(Vezedad::idCommercialSalesPermit, QStringLiteral("R123456")),
+                           refused(Vezedad::idCertificationId, QStringLiteral("C12345678"))}
+            << QByteArray("ACME LAWN CARE|1234567|C7654321|R123456|609-555-0100|Jo Roe|||||1234567R123456C7654321|"
+                          "Al Roe|jo@example.com|ENDOFIDENTITY|\r\n");
+        QTest::newRow("contact and phone of 60") << "long-contact.txt" << QStringList() << QByteArray();
+    }
+    void identityDialogKeepsStoredValues() {
+        QFETCH(QString, fixture);
+        QFETCH(QStringList, told);
+        QFETCH(QByteArray, closed);
+        const QByteArray bytes = TestSupport::readFile(QStringLiteral(TEST_DATA_DIR "/identity/") + fixture);
+        TestSupport::writeFile(identityFile(), bytes);
+        QVERIFY(identity().Read());
+        UiScript ui;
+        ui.expectModal([&](QDialog& dialog) {
+            const char* order[] = {"txtBusinessName", "txtBusRegNum", "txtPermitNumber", "txtCertId",
+                                   "txtApplName",     "txtContact",   "txtPhone",        "txtEmail"};
+            QCOMPARE(box(dialog, "txtContact")->text(), identity().ContactName());
+            QCOMPARE(box(dialog, "txtCertId")->text(), identity().CertificationId());
+            for (qsizetype i = 0; i < told.size(); ++i) ui.expectBox();
+            focusBox(box(dialog, order[0]));
+            for (const char* name : order) {
+                QCOMPARE(QApplication::focusWidget(), box(dialog, name));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                settle();
+            }
+            QTest::mouseClick(dialog.findChild<QPushButton*>("cmdSave"), Qt::LeftButton);
+            QCOMPARE(TestSupport::readFile(identityFile()), bytes);
+            if (!closed.isEmpty()) {
+                // Typed, the limit holds: the ninth character goes nowhere.
+                QLineEdit* certId = box(dialog, "txtCertId");
+                focusBox(certId);
+                certId->selectAll();
+                QTest::keyClicks(certId, QStringLiteral("C76543210"));
+                QCOMPARE(certId->text(), QStringLiteral("C7654321"));
+            }
+            QTest::mouseClick(dialog.findChild<QPushButton*>("cmdExit"), Qt::LeftButton);
+            QTRY_VERIFY(!dialog.isVisible());
+        });
+        ZozedizIZ::Globals::Utilities().EditIdentity(Vezedad::zfotForm26, QStringLiteral("Why"));
+        QStringList prompts;
+        for (const auto& shown : ui.boxes()) prompts << shown.prompt;
+        QCOMPARE(prompts, told);
+        QCOMPARE(TestSupport::readFile(identityFile()), closed.isEmpty() ? bytes : closed);
+    }
+
     // A save that fails is shown by Save, and the save after the dialog
     // closes raises it to the caller.
     void identityDialogShowsAFailedSave() {

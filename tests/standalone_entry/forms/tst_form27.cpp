@@ -151,6 +151,25 @@ private slots:
         }));
     }
 
+    // A header open for typing (a report not saved yet, opened without an
+    // identity) shows a longer stored permit whole; typed over, it stops at
+    // six again.
+    void headerTypingLimitHoldsAfterALongValue() {
+        Folder folder;
+        Vezedad::Globals::ZelReport().Identity()->SetPropertyValue(
+            Vezedad::idAll, kBusiness + QStringLiteral("|||R123456|||||||R123456|||ENDOFIDENTITY|"));
+        UiScript ui;
+        QVERIFY(!openForm(ui, folder.file(QStringLiteral("SR1234560.txt")), [&](Form27& form) {
+            auto* box = child<QLineEdit>(form, "txtPermitNumber");
+            QVERIFY(box->isEnabled());
+            QCOMPARE(box->text(), QStringLiteral("R123456"));
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, QStringLiteral("R7654321"));
+            QCOMPARE(box->text(), QStringLiteral("R76543"));
+        }));
+    }
+
     // One record per row up to the last data row, blank rows included, or
     // the no-sales record alone; both have eleven fields, each followed by
     // "|". The proposed name carries the permit number.

@@ -572,6 +572,15 @@ private slots:
         Window::key(Qt::Key_Tab);
         QCOMPARE(w.grid->text(3, 1), QStringLiteral("A|9"));
         QVERIFY(!w.log.contains(QStringLiteral("refused 3,1")));
+        // The limit is for typing: once the user's text is within it, it holds
+        // again in the same edit.
+        w.grid->setActiveCell(1, 1);
+        Window::key(Qt::Key_F2);
+        for (int i = 0; i < 11; ++i) Window::key(Qt::Key_Backspace);
+        QCOMPARE(w.editorText(), QStringLiteral("longe"));
+        Window::type(QStringLiteral("xyz"));
+        QCOMPARE(w.editorText(), QStringLiteral("longe"));
+        Window::key(Qt::Key_Escape);
     }
 
     void tickBoxToggles() {
