@@ -23,7 +23,7 @@ namespace SmallDisk = TestSupport::SmallDisk;
 
 namespace {
 
-enum class Subject { ReportForm, Identity, ProductList, Settings, ExceptionReport };
+enum class Subject { ReportForm, Identity, ProductList, Settings, ExceptionReport, Pdf };
 
 // A Form 25 sales record; a file of n of them is n * 39 bytes.
 QByteArray salesRecords(int n) {
@@ -112,6 +112,8 @@ private Q_SLOTS:
         QTest::newRow("settings, part") << Subject::Settings << qint64(8192) << 0;
         QTest::newRow("exception report, full") << Subject::ExceptionReport << qint64(0) << 0;
         QTest::newRow("exception report, part") << Subject::ExceptionReport << qint64(8192) << 0;
+        QTest::newRow("PDF printout, full") << Subject::Pdf << qint64(0) << 0;
+        QTest::newRow("PDF printout, part") << Subject::Pdf << qint64(8192) << 0;
     }
     void savesOnAFullDisk() {
         QFETCH(Subject, subject);
@@ -242,6 +244,46 @@ private Q_SLOTS:
                 TestSupport::raisedBy([&] { ZozedizIZ::ExceptionReport::Write(path, validated, *result); });
             QCOMPARE(error.Number(), qint32(Vezedad::rtDiskFull));
             seen = error.Description();
+            QCOMPARE(TestSupport::readFile(path), old);
+            break;
+        }
+        case Subject::Pdf: {
+            // Printed from the print preview over an older printout.
+            reportRootOnTheDisk();
+            QDir().mkpath(disk() + QStringLiteral("/print"));
+            path = disk() + QStringLiteral("/print/sales.pdf");
+            Dazozuvi::ReportGrid grid;
+            grid.setColumns({{QStringLiteral("EPA Reg Number"), 20, Dazozuvi::CellType::text()},
+                             {QStringLiteral("Product Name"), 30, Dazozuvi::CellType::text()}});
+            grid.setRowCount(200);
+            for (int r = 1; r <= 200; ++r) {
+                grid.setText(1, r, QStringLiteral("100-%1").arg(r));
+                grid.setText(2, r, QStringLiteral("PRODUCT NUMBER %1").arg(r));
+            }
+            const std::unique_ptr<Dazozuvi::CZelFarpoint> controller =
+                Dazozuvi::modGlobals::New_CZelFarpoint(Vezedad::zfotForm25, grid);
+            const Vezedad::IdentityPtr filer = Vezedad::Globals::ZelReport().Identity();
+            UiScript ui;
+            const auto print = [&](bool fails) {
+                ui.expectModal([fails](QDialog& preview) {
+                    QTest::mouseClick(preview.findChild<QPushButton*>(QStringLiteral("cmdPrint")), Qt::LeftButton);
+                    // A failed print leaves the preview open, to print again.
+                    QCOMPARE(preview.isVisible(), fails);
+                    preview.close();
+                });
+                ui.expectBox(); // the notice
+                ui.expectPrintToPdf(path);
+                if (fails) ui.expectBox();
+                controller->PrintGrid(*filer, QString());
+            };
+            print(false);
+            const QByteArray old = TestSupport::readFile(path);
+            QVERIFY(old.startsWith("%PDF-") && old.size() > 8192);
+            fill();
+            print(true);
+            QCOMPARE(ui.boxes().size(), 3);
+            seen = ui.boxes().last().prompt;
+            QVERIFY2(seen.contains(path), qPrintable(seen));
             QCOMPARE(TestSupport::readFile(path), old);
             break;
         }
