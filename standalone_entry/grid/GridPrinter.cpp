@@ -4,19 +4,16 @@
 #include "grid/ReportGrid.h"
 
 #include "Vezedad/foundation/ErrorInfo.h"
-#include "Vezedad/foundation/FileWriter.h"
+#include "Vezedad/ui/Ui.h"
 
 #include <QDate>
 #include <QFontMetricsF>
-#include <QIODevice>
 #include <QLocale>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 namespace Dazozuvi {
 
@@ -53,36 +50,6 @@ double lineHeight(const MarkupLine& line, const QPaintDevice& device, double* as
     if (ascent) *ascent = up;
     return height;
 }
-
-// Hands what the PDF engine writes to the file writer. The engine goes on
-// past a failed write and ends as if all was well, so the writer's first
-// failure is kept here, and nothing more is written after it.
-class WriterDevice final : public QIODevice {
-public:
-    explicit WriterDevice(Vezedad::FileWriter& file) : m_file(file) { open(QIODevice::WriteOnly); }
-    bool isSequential() const override { return true; }
-    // Raises the writer's failure, if there was one.
-    void raiseFailure() const {
-        if (m_failure) std::rethrow_exception(m_failure);
-    }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override {
-        if (m_failure) return -1;
-        try {
-            m_file.writeBytes(QByteArrayView(data, size));
-            return size;
-        } catch (...) {
-            m_failure = std::current_exception();
-            return -1;
-        }
-    }
-
-private:
-    Vezedad::FileWriter& m_file;
-    std::exception_ptr m_failure;
-};
 
 } // namespace
 
@@ -297,44 +264,18 @@ int GridPrinter::print(QPrinter& printer) {
 
 int GridPrinter::printOut(QPrinter& printer) {
     const QString source = QStringLiteral("Dazozuvi::GridPrinter.printOut");
-    if (printer.outputFileName().isEmpty()) {
-        QPainter painter;
-        if (!painter.begin(&printer))
-            Vezedad::raiseRuntimeError(Vezedad::rtPrinterError, source,
-                                       QStringLiteral("the printer could not be started."));
-        const int pages =
-            printRange(painter, printer, QRectF(QPointF(0, 0), printer.pageRect(QPrinter::DevicePixel).size()),
-                       printer.fromPage(), printer.toPage());
-        if (!painter.end())
-            Vezedad::raiseRuntimeError(Vezedad::rtPrinterError, source,
-                                       QStringLiteral("the printout could not be finished."));
-        return pages;
-    }
-    // Qt's own PDF file would be cut where the disk filled, and its end says
-    // nothing of it: the writer checks every piece as it reaches the disk.
-    Vezedad::FileWriter file(printer.outputFileName(), source);
-    WriterDevice device(file);
-    QPdfWriter pdf(&device);
-    pdf.setPdfVersion(printer.pdfVersion());
-    pdf.setResolution(printer.resolution());
-    pdf.setPageLayout(printer.pageLayout());
-    pdf.setTitle(printer.docName());
-    pdf.setCreator(printer.creator());
-    QPainter painter;
     int pages = 0;
-    bool ended = false;
-    if (painter.begin(&pdf)) {
-        pages =
-            printRange(painter, pdf, QRectF(QPointF(0, 0), pdf.pageLayout().paintRectPixels(pdf.resolution()).size()),
-                       printer.fromPage(), printer.toPage());
-        ended = painter.end();
-    }
-    device.raiseFailure();
-    if (!ended)
-        Vezedad::raiseRuntimeError(Vezedad::rtPrinterError, source,
-                                   printer.outputFileName() +
-                                       QStringLiteral(" could not be made whole; nothing was saved."));
-    file.commit();
+    Vezedad::Ui::PrintOut(
+        printer,
+        [&](QPagedPaintDevice& device, const QRectF& pageArea) {
+            QPainter painter;
+            if (!painter.begin(&device))
+                Vezedad::raiseRuntimeError(Vezedad::rtPrinterError, source,
+                                           QStringLiteral("the printer could not be started."));
+            pages = printRange(painter, device, pageArea, printer.fromPage(), printer.toPage());
+            return painter.end();
+        },
+        source);
     return pages;
 }
 

@@ -57,11 +57,11 @@ public:
     // Prints every page through a painter that is already active on a device;
     // newPage is asked for before each page but the first.
     int print(QPainter& painter, const QRectF& pageArea, const std::function<bool()>& newPage);
-    // Prints the printer's page range where the user chose to print. A PDF
-    // file is written by the file writer: beside its place, and put there
-    // only once it is whole, so a failure (a full disk, a folder that takes
-    // no file) leaves an older file as it was. Returns the number of pages
-    // printed; raises when the printout could not be made whole.
+    // Prints the printer's page range where the user chose to print
+    // (Vezedad::Ui::PrintOut): a PDF file is put in its place only once it
+    // is whole, so a failure (a full disk, a folder that takes no file)
+    // leaves an older file as it was. Returns the number of pages printed;
+    // raises when the printout could not be made whole.
     int printOut(QPrinter& printer);
     // Prints every page to a PDF file, as printOut.
     int printToPdf(const QString& path);
