@@ -87,20 +87,26 @@ QString reportPathOfItsOwn(const QString& validatedPath, const QSet<QString>& ta
 
 // The exception report of one validated file: the name a folder run of its
 // folder gives it, so that a file run never takes the report of a file
-// listed before it.
+// listed before it. A folder that cannot be listed (one the user may enter
+// but not read) has no other file to keep apart from.
 QString reportPathInItsFolder(const QString& validatedPath) {
     Vezedad::FileSystemObject& fso = Vezedad::Globals::FSO();
     const QString folder = fso.GetParentFolderName(validatedPath);
     const QString name = fso.GetFileName(validatedPath);
+    QList<Vezedad::FolderEntry> entries;
+    try {
+        if (fso.FolderExists(folder)) entries = fso.Entries(folder);
+    } catch (const Vezedad::ErrorInfo&) {
+        entries.clear();
+    }
     QSet<QString> claimed;
-    if (fso.FolderExists(folder))
-        for (const Vezedad::FolderEntry& entry : fso.Entries(folder)) {
-            if (entry.name != name && (entry.kind == Vezedad::FolderEntry::Folder || formTypeOfName(entry.name) == 0))
-                continue;
-            const QString report = reportPathOfItsOwn(QDir(folder).absoluteFilePath(entry.name), claimed);
-            if (entry.name == name) return report;
-            claimed.insert(report);
-        }
+    for (const Vezedad::FolderEntry& entry : std::as_const(entries)) {
+        if (entry.name != name && (entry.kind == Vezedad::FolderEntry::Folder || formTypeOfName(entry.name) == 0))
+            continue;
+        const QString report = reportPathOfItsOwn(QDir(folder).absoluteFilePath(entry.name), claimed);
+        if (entry.name == name) return report;
+        claimed.insert(report);
+    }
     return usualReportPath(validatedPath);
 }
 
