@@ -439,7 +439,8 @@ private Q_SLOTS:
             QCOMPARE(seen.verdict, expected.verdict);
             QCOMPARE(seen.report, QString());
             const QString told = ui.boxes().value(0).prompt;
-            QVERIFY2(told.contains(expected.report), qPrintable(told));
+            QVERIFY2(told.contains(expected.report) && told.contains(QStringLiteral("(Read-only file system)")),
+                     qPrintable(told));
         }
 
         UiScript ui;
@@ -458,8 +459,10 @@ private Q_SLOTS:
         QVERIFY2(summary.value(7).startsWith(QStringLiteral("M1.txt: ")) &&
                      summary.value(7).contains(QStringLiteral("Read-only file system")),
                  qPrintable(summary.value(7)));
-        QVERIFY2(summary.value(8).startsWith(QStringLiteral("M2.txt (valid; its older report stays): ")),
-                 qPrintable(summary.value(8)));
+        QCOMPARE(summary.value(8), QStringLiteral("M2.txt (valid; its older report stays): Permission denied: ") +
+                                       olderReport +
+                                       QStringLiteral(" cannot be removed (Read-only file system); the older report "
+                                                      "stays as it was"));
         QVERIFY2(summary.value(9).startsWith(QStringLiteral("M3.txt: ")), qPrintable(summary.value(9)));
         QCOMPARE(summary.size(), 10);
         QCOMPARE(TestSupport::readFile(olderReport), QByteArray("an earlier run's report\r\n"));

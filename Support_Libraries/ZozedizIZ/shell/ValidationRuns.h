@@ -42,8 +42,8 @@ public:
     ValidationRuns(const ValidationRuns&) = delete;
     ValidationRuns& operator=(const ValidationRuns&) = delete;
 
-    // Validates path as a report of formType (1, 2, 4 or 8). Severity and
-    // ReportPath then tell the run's outcome.
+    // Validates path as a report of formType (1, 2, 4 or 8). Severity,
+    // ReportPath and ReportError then tell the run's outcome.
     void ValidateFile(const QString& path, qint32 formType);
     // Validates every report file of folder (A, M, P or S names, ".txt"),
     // then shows the summary box; an empty or missing folder validates none.
@@ -59,9 +59,9 @@ public:
     // older one removed); none when it was.
     const std::optional<Vezedad::ErrorInfo>& ReportError() const { return m_reportError; }
 
-    // Writes the exception report of a run on strPath beside it and returns
-    // its path, or deletes an older report and returns "" when the result is
-    // valid.
+    // Writes the exception report of a run on strPath beside it, under its
+    // usual name, and returns its path, or deletes an older report and
+    // returns "" when the result is valid.
     static QString WriteExceptionReport(const QString& strPath, const Vezedad::FileValidationResult& objResult);
 
 private:
