@@ -243,7 +243,14 @@ void frmUploadResponse::cmdPrint_Click() {
             if (!printer.isValid())
                 throw Vezedad::ErrorInfo(Vezedad::errInvalidProcedureCall, QStringLiteral("No printer is available."),
                                          QStringLiteral("VezirodEdovud::frmUploadResponse"));
-            WebBrowser1->document()->print(&printer);
+            // A receipt printed to a PDF file is put in place only when whole.
+            Vezedad::Ui::PrintOut(
+                printer,
+                [this](QPagedPaintDevice& device, const QRectF&) {
+                    WebBrowser1->document()->print(&device);
+                    return true;
+                },
+                QStringLiteral("VezirodEdovud::frmUploadResponse.cmdPrint_Click"));
         },
         this);
 }

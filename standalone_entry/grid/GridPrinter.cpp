@@ -4,9 +4,9 @@
 #include "grid/ReportGrid.h"
 
 #include "Vezedad/foundation/ErrorInfo.h"
+#include "Vezedad/ui/Ui.h"
 
 #include <QDate>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
@@ -240,30 +240,50 @@ int GridPrinter::print(QPainter& painter, const QRectF& pageArea, const std::fun
     return pageCount();
 }
 
+int GridPrinter::printRange(QPainter& painter, QPagedPaintDevice& device, const QRectF& pageArea, int from, int to) {
+    layout(device, pageArea);
+    int first = 0;
+    int last = pageCount() - 1;
+    if (from > 0) first = std::clamp(from - 1, 0, last);
+    if (to > 0) last = std::clamp(to - 1, first, last);
+    for (int page = first; page <= last; ++page) {
+        if (page > first) device.newPage();
+        paintPage(painter, page);
+    }
+    return last - first + 1;
+}
+
 int GridPrinter::print(QPrinter& printer) {
     QPainter painter;
     if (!painter.begin(&printer))
         Vezedad::raiseRuntimeError(Vezedad::rtPrinterError, QStringLiteral("Dazozuvi::GridPrinter.print"),
                                    QStringLiteral("the printer could not be started."));
-    layout(printer, QRectF(QPointF(0, 0), printer.pageRect(QPrinter::DevicePixel).size()));
-    int first = 0;
-    int last = pageCount() - 1;
-    if (printer.fromPage() > 0) first = std::clamp(printer.fromPage() - 1, 0, last);
-    if (printer.toPage() > 0) last = std::clamp(printer.toPage() - 1, first, last);
-    for (int page = first; page <= last; ++page) {
-        if (page > first) printer.newPage();
-        paintPage(painter, page);
-    }
-    painter.end();
-    return last - first + 1;
+    return printRange(painter, printer, QRectF(QPointF(0, 0), printer.pageRect(QPrinter::DevicePixel).size()),
+                      printer.fromPage(), printer.toPage());
 }
 
-bool GridPrinter::printToPdf(const QString& path) {
+int GridPrinter::printOut(QPrinter& printer) {
+    const QString source = QStringLiteral("Dazozuvi::GridPrinter.printOut");
+    int pages = 0;
+    Vezedad::Ui::PrintOut(
+        printer,
+        [&](QPagedPaintDevice& device, const QRectF& pageArea) {
+            QPainter painter;
+            if (!painter.begin(&device))
+                Vezedad::raiseRuntimeError(Vezedad::rtPrinterError, source,
+                                           QStringLiteral("the printer could not be started."));
+            pages = printRange(painter, device, pageArea, printer.fromPage(), printer.toPage());
+            return painter.end();
+        },
+        source);
+    return pages;
+}
+
+int GridPrinter::printToPdf(const QString& path) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
-    print(printer);
-    return QFileInfo(path).size() > 0;
+    return printOut(printer);
 }
 
 } // namespace Dazozuvi

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QPagedPaintDevice;
 class QPainter;
 class QPaintDevice;
 class QPrinter;
@@ -49,15 +50,21 @@ public:
     // Paints one page (0-based) of the last layout.
     void paintPage(QPainter& painter, int page) const;
 
-    // Prints the printer's page range (every page when it has none); returns
-    // the number of pages printed. A printer that cannot start raises an
-    // error.
+    // Paints the printer's page range (every page when it has none) on the
+    // printer as it stands (a preview's too); returns the number of pages
+    // painted. A printer that cannot start raises an error.
     int print(QPrinter& printer);
     // Prints every page through a painter that is already active on a device;
     // newPage is asked for before each page but the first.
     int print(QPainter& painter, const QRectF& pageArea, const std::function<bool()>& newPage);
-    // Prints to a PDF file; false when the file could not be written.
-    bool printToPdf(const QString& path);
+    // Prints the printer's page range where the user chose to print
+    // (Vezedad::Ui::PrintOut): a PDF file is put in its place only once it
+    // is whole, so a failure (a full disk, a folder that takes no file)
+    // leaves an older file as it was. Returns the number of pages printed;
+    // raises when the printout could not be made whole.
+    int printOut(QPrinter& printer);
+    // Prints every page to a PDF file, as printOut.
+    int printToPdf(const QString& path);
 
 private:
     struct Column {
@@ -66,6 +73,9 @@ private:
         bool alignRight = false;
     };
 
+    // Paints pages from..to (1-based, 0 for either end) on a device that the
+    // painter has begun; returns how many.
+    int printRange(QPainter& painter, QPagedPaintDevice& device, const QRectF& pageArea, int from, int to);
     double blockHeight(const QList<MarkupLine>& lines, const QPaintDevice& device) const;
     void paintLines(QPainter& painter, const QList<MarkupLine>& lines, double top, int page) const;
     void paintGrid(QPainter& painter, int page) const;

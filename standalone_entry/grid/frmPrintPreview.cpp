@@ -147,7 +147,8 @@ void frmPrintPreview::cmdPrint_Click() {
     if (!m_gridPrinter)
         Vezedad::raiseRuntimeError(Vezedad::rtObjectNotSet, QStringLiteral("Dazozuvi::frmPrintPreview"));
     if (!Vezedad::Ui::PreparePrinter(m_printer, this)) return;
-    m_gridPrinter->print(m_printer);
+    // A failure is shown by the handler and the preview stays open.
+    m_gridPrinter->printOut(m_printer);
     accept();
 }
 

@@ -439,7 +439,8 @@ private Q_SLOTS:
     }
 
     // Later activations never upload again; Print asks where the receipt
-    // goes in the print dialog: Cancel prints nothing, OK prints there.
+    // goes in the print dialog: Cancel prints nothing, OK prints there, a
+    // whole PDF file. A file that cannot be written is told, naming why.
     void responseWindowUploadsOnceAndPrints() {
         const QString archive = m_dir->filePath(QStringLiteral("M2023.txt"));
         frmUploadResponse response;
@@ -451,7 +452,7 @@ private Q_SLOTS:
         QCOMPARE(m_service->requests(Route::Submission).size(), 1);
 
         const QString pdf = m_dir->filePath(QStringLiteral("receipt.pdf"));
-        UiScript ui; // no box may appear
+        UiScript ui;
         ui.expectDialogCancel();
         button(response, "cmdPrint")->click();
         QVERIFY(!QFile::exists(pdf));
@@ -459,7 +460,16 @@ private Q_SLOTS:
         button(response, "cmdPrint")->click();
         QCOMPARE(ui.dialogs().size(), 2);
         QCOMPARE(ui.dialogs().at(1).kind, Vezedad::Ui::DialogKind::Print);
-        QVERIFY(readFile(pdf).startsWith("%PDF"));
+        const QByteArray printed = readFile(pdf);
+        QVERIFY(printed.startsWith("%PDF-") && printed.trimmed().endsWith("%%EOF"));
+        QVERIFY(ui.boxes().isEmpty());
+
+        const QString nowhere = m_dir->filePath(QStringLiteral("no such folder"));
+        ui.expectPrintToPdf(nowhere + QStringLiteral("/receipt.pdf"));
+        ui.expectBox();
+        button(response, "cmdPrint")->click();
+        QVERIFY2(ui.boxes().value(0).prompt.contains(QStringLiteral("Path not found: ") + nowhere),
+                 qPrintable(ui.boxes().value(0).prompt));
     }
 
 private:

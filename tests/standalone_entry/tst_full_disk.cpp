@@ -11,11 +11,16 @@
 #include "Vezedad/foundation/Registry.h"
 #include "Vezedad/validation/Validator.h"
 #include "ZozedizIZ/editors/EpaDataList.h"
+#include "ZozedizIZ/shell/Controller.h"
 #include "ZozedizIZ/shell/ExceptionReport.h"
 #include "ZozedizIZ/shell/Globals.h"
+#include "ZozedizIZ/shell/IdentityFields.h"
+#include "ZozedizIZ/shell/frmController.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QRadioButton>
 #include <cerrno>
 
 using namespace FormTest;
@@ -23,7 +28,7 @@ namespace SmallDisk = TestSupport::SmallDisk;
 
 namespace {
 
-enum class Subject { ReportForm, Identity, ProductList, Settings, ExceptionReport };
+enum class Subject { ReportForm, Identity, ProductList, Settings, ExceptionReport, Pdf };
 
 // A Form 25 sales record; a file of n of them is n * 39 bytes.
 QByteArray salesRecords(int n) {
@@ -112,6 +117,8 @@ private Q_SLOTS:
         QTest::newRow("settings, part") << Subject::Settings << qint64(8192) << 0;
         QTest::newRow("exception report, full") << Subject::ExceptionReport << qint64(0) << 0;
         QTest::newRow("exception report, part") << Subject::ExceptionReport << qint64(8192) << 0;
+        QTest::newRow("PDF printout, full") << Subject::Pdf << qint64(0) << 0;
+        QTest::newRow("PDF printout, part") << Subject::Pdf << qint64(8192) << 0;
     }
     void savesOnAFullDisk() {
         QFETCH(Subject, subject);
@@ -245,6 +252,46 @@ private Q_SLOTS:
             QCOMPARE(TestSupport::readFile(path), old);
             break;
         }
+        case Subject::Pdf: {
+            // Printed from the print preview over an older printout.
+            reportRootOnTheDisk();
+            QDir().mkpath(disk() + QStringLiteral("/print"));
+            path = disk() + QStringLiteral("/print/sales.pdf");
+            Dazozuvi::ReportGrid grid;
+            grid.setColumns({{QStringLiteral("EPA Reg Number"), 20, Dazozuvi::CellType::text()},
+                             {QStringLiteral("Product Name"), 30, Dazozuvi::CellType::text()}});
+            grid.setRowCount(200);
+            for (int r = 1; r <= 200; ++r) {
+                grid.setText(1, r, QStringLiteral("100-%1").arg(r));
+                grid.setText(2, r, QStringLiteral("PRODUCT NUMBER %1").arg(r));
+            }
+            const std::unique_ptr<Dazozuvi::CZelFarpoint> controller =
+                Dazozuvi::modGlobals::New_CZelFarpoint(Vezedad::zfotForm25, grid);
+            const Vezedad::IdentityPtr filer = Vezedad::Globals::ZelReport().Identity();
+            UiScript ui;
+            const auto print = [&](bool fails) {
+                ui.expectModal([fails](QDialog& preview) {
+                    QTest::mouseClick(preview.findChild<QPushButton*>(QStringLiteral("cmdPrint")), Qt::LeftButton);
+                    // A failed print leaves the preview open, to print again.
+                    QCOMPARE(preview.isVisible(), fails);
+                    preview.close();
+                });
+                ui.expectBox(); // the notice
+                ui.expectPrintToPdf(path);
+                if (fails) ui.expectBox();
+                controller->PrintGrid(*filer, QString());
+            };
+            print(false);
+            const QByteArray old = TestSupport::readFile(path);
+            QVERIFY(old.startsWith("%PDF-") && old.size() > 8192);
+            fill();
+            print(true);
+            QCOMPARE(ui.boxes().size(), 3);
+            seen = ui.boxes().last().prompt;
+            QVERIFY2(seen.contains(path), qPrintable(seen));
+            QCOMPARE(TestSupport::readFile(path), old);
+            break;
+        }
         }
         QVERIFY2(seen.contains(QStringLiteral("Disk full")) || seen.contains(QStringLiteral("not enough space")),
                  qPrintable(seen));
@@ -336,6 +383,89 @@ private Q_SLOTS:
         QVERIFY2(seen.contains(QStringLiteral("A save writes the new copy beside the file, in that folder, and then "
                                               "puts it in the file's place; nothing was saved")),
                  qPrintable(seen));
+    }
+    // On a write-protected disk a validation still gives its verdicts: a
+    // file run shows the failure, then the verdict; a folder run checks
+    // every file and its summary names each file whose exception report
+    // could not be written (or whose older one could not be removed), with
+    // the reason. The older report stays as it was.
+    void validationOnAWriteProtectedDisk() {
+        reportRootOnTheDisk();
+        const QString folder = disk() + QStringLiteral("/checked");
+        QDir().mkpath(folder);
+        const QByteArray bad = "0|R12345|2345-2345-2345|Name from label|0|GL|24|X||\r\n";
+        TestSupport::writeFile(folder + QStringLiteral("/M1.txt"), bad);
+        TestSupport::writeFile(folder + QStringLiteral("/M2.txt"),
+                               "0|R12345|2345-2345-2345|Name from label|2|GL|24|X||\r\n");
+        TestSupport::writeFile(folder + QStringLiteral("/M3.txt"), bad);
+        const QString olderReport = folder + QStringLiteral("/exception_M2.txt");
+        TestSupport::writeFile(olderReport, "an earlier run's report\r\n");
+        QString why;
+        if (!SmallDisk::freeze(folder, QString(), &why)) QSKIP(qPrintable(why));
+        struct Thaw {
+            QString folder;
+            ~Thaw() { SmallDisk::thaw(folder, QString()); }
+        } thaw{folder};
+
+        TestSupport::setIdentity({"12345", "C1234567", kPermit, "Al Roe", "Jo", "555-0100", "jo@example.com"});
+        ZozedizIZ::Controller* controller = ZozedizIZ::Globals::Controller(Vezedad::kvoOptionA);
+        controller->Show();
+        ZozedizIZ::frmController& center = *controller->Form();
+        const auto waitForTheRun = [](QDialog& progress) { QTRY_VERIFY(!progress.isVisible()); };
+
+        struct FileRun {
+            QString file, verdict, report;
+            qsizetype boxes = -1;
+        };
+        for (const FileRun& expected :
+             {FileRun{QStringLiteral("M1.txt"), QStringLiteral("File failed validation"),
+                      folder + QStringLiteral("/exception_M1.txt"), 1},
+              FileRun{QStringLiteral("M2.txt"), QStringLiteral("File passed validation"), olderReport, 1}}) {
+            UiScript ui;
+            FileRun seen;
+            ui.expectFile(folder + QLatin1Char('/') + expected.file);
+            ui.expectBox();
+            ui.expectModal([&](QDialog& verdict) {
+                QCOMPARE(verdict.objectName(), QStringLiteral("frmValidationResponse"));
+                seen.boxes = ui.boxes().size();
+                seen.verdict = verdict.findChild<QLineEdit*>(QStringLiteral("txtSeverity"))->text();
+                seen.report = verdict.findChild<QLineEdit*>(QStringLiteral("txtReport"))->text();
+                QVERIFY(!verdict.findChild<QCheckBox*>(QStringLiteral("chkShowReport"))->isEnabled());
+                verdict.reject();
+            });
+            center.findChild<QRadioButton*>(QStringLiteral("radFormType(8)"))->setChecked(true);
+            QTest::mouseClick(center.findChild<QPushButton*>(QStringLiteral("cmdValidate")), Qt::LeftButton);
+            QCOMPARE(seen.boxes, expected.boxes);
+            QCOMPARE(seen.verdict, expected.verdict);
+            QCOMPARE(seen.report, QString());
+            const QString told = ui.boxes().value(0).prompt;
+            QVERIFY2(told.contains(expected.report) && told.contains(QStringLiteral("(Read-only file system)")),
+                     qPrintable(told));
+        }
+
+        UiScript ui;
+        ui.expectBox(Vezedad::Ui::vbNo); // the year folder?
+        ui.expectFolder(folder);
+        ui.expectModal(waitForTheRun);
+        ui.expectBox();
+        QTest::mouseClick(center.findChild<QPushButton*>(QStringLiteral("cmdValidateFolder")), Qt::LeftButton);
+        const QStringList summary = ui.boxes().value(1).prompt.split(QStringLiteral("\r\n"));
+        QCOMPARE(summary.mid(0, 5),
+                 (QStringList{"3 files in folder " + folder + " have been validated.", "1 passed validation.",
+                              "0 have warnings but are otherwise valid.", "2 failed validation.",
+                              "Exception reports (if any) are in the folder with the files."}));
+        QCOMPARE(summary.value(6), QStringLiteral("The exception reports of 3 files could not be written (or older "
+                                                  "ones removed); their verdicts are counted above:"));
+        QVERIFY2(summary.value(7).startsWith(QStringLiteral("M1.txt: ")) &&
+                     summary.value(7).contains(QStringLiteral("Read-only file system")),
+                 qPrintable(summary.value(7)));
+        QCOMPARE(summary.value(8), QStringLiteral("M2.txt (valid; its older report stays): Permission denied: ") +
+                                       olderReport +
+                                       QStringLiteral(" cannot be removed (Read-only file system); the older report "
+                                                      "stays as it was"));
+        QVERIFY2(summary.value(9).startsWith(QStringLiteral("M3.txt: ")), qPrintable(summary.value(9)));
+        QCOMPARE(summary.size(), 10);
+        QCOMPARE(TestSupport::readFile(olderReport), QByteArray("an earlier run's report\r\n"));
     }
 };
 

@@ -40,7 +40,7 @@ namespace SmallDisk = TestSupport::SmallDisk;
 
 namespace {
 
-enum class Writer { Report, ListRead, ListReadInPart, Identity, ProductList, Settings, ExceptionReport };
+enum class Writer { Report, ListRead, ListReadInPart, Identity, ProductList, Settings, ExceptionReport, Pdf };
 enum class Condition {
     Plain,          // nothing in the way
     SixLetters,     // a user's file of the file's name + "." + six letters, older than a minute
@@ -68,6 +68,7 @@ QString nameOf(Writer writer) {
     case Writer::ProductList: return QStringLiteral("product list");
     case Writer::Settings: return QStringLiteral("settings");
     case Writer::ExceptionReport: return QStringLiteral("exception report");
+    case Writer::Pdf: return QStringLiteral("PDF printout");
     }
     return QString();
 }
@@ -90,16 +91,17 @@ QString nameOf(Condition condition) {
 // product list and the settings have names of their own.
 bool userNamesIt(Writer writer) {
     return writer == Writer::Report || writer == Writer::ListRead || writer == Writer::ListReadInPart ||
-           writer == Writer::ExceptionReport;
+           writer == Writer::ExceptionReport || writer == Writer::Pdf;
 }
 
 Outcome expected(Writer writer, Condition condition) {
     switch (condition) {
     case Condition::OtherCopy:
         // The settings are read and merged under the lock: both copies'
-        // settings stay. An exception report is an output, written whole
-        // for the run the user made.
-        return writer == Writer::Settings || writer == Writer::ExceptionReport ? Outcome::Kept : Outcome::Told;
+        // settings stay. An exception report and a printout are outputs,
+        // written whole for the run or print the user made.
+        return writer == Writer::Settings || writer == Writer::ExceptionReport || writer == Writer::Pdf ? Outcome::Kept
+                                                                                                        : Outcome::Told;
     case Condition::HardLink:
         // The settings are written at every change, where nobody can be
         // asked: saved under their own name, the user told which name
@@ -286,6 +288,13 @@ class tst_writers : public QObject {
             made.marker = QFile::encodeName(QFileInfo(validated).fileName());
             break;
         }
+        case Writer::Pdf:
+            QDir().mkpath(m_folder + QStringLiteral("/print"));
+            made.path = m_folder + QStringLiteral("/print/") + (name.isEmpty() ? QStringLiteral("sales.pdf") : name);
+            TestSupport::writeFile(made.path, "%PDF-1.4\n% an earlier printout\n%%EOF\n");
+            made.other = "%PDF-1.4\n% another copy's printout\n%%EOF\n";
+            made.marker = "/Type /Pages";
+            break;
         }
         return made;
     }
@@ -371,6 +380,18 @@ class tst_writers : public QObject {
             seen.saved = error.Number() == 0;
             break;
         }
+        case Writer::Pdf: {
+            Dazozuvi::ReportGrid grid;
+            grid.setColumns({{QStringLiteral("EPA Reg Number"), 20, Dazozuvi::CellType::text()}});
+            grid.setRowCount(3);
+            for (int r = 1; r <= 3; ++r) grid.setText(1, r, QStringLiteral("100-%1").arg(r));
+            Dazozuvi::GridPrinter printer(grid);
+            between();
+            const Vezedad::ErrorInfo error = TestSupport::raisedBy([&] { printer.printToPdf(made.path); });
+            if (error.Number() != 0) seen.told << error.Description();
+            seen.saved = error.Number() == 0;
+            break;
+        }
         }
     }
 
@@ -429,8 +450,8 @@ private Q_SLOTS:
     void everyWriterUnderEveryCondition_data() {
         QTest::addColumn<Writer>("writer");
         QTest::addColumn<Condition>("condition");
-        const Writer writers[] = {Writer::Report,      Writer::ListRead, Writer::ListReadInPart, Writer::Identity,
-                                  Writer::ProductList, Writer::Settings, Writer::ExceptionReport};
+        const Writer writers[] = {Writer::Report,      Writer::ListRead, Writer::ListReadInPart,  Writer::Identity,
+                                  Writer::ProductList, Writer::Settings, Writer::ExceptionReport, Writer::Pdf};
         const Condition conditions[] = {Condition::Plain,          Condition::SixLetters, Condition::OtherCopy,
                                         Condition::DeadLock,       Condition::HardLink,   Condition::LongestName,
                                         Condition::ReadOnlyFolder, Condition::FullDisk};

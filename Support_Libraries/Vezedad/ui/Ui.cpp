@@ -5,6 +5,7 @@
 #include "Vezedad/dialogs/PaperSizes.h"
 
 #include "Vezedad/foundation/Configuration.h"
+#include "Vezedad/foundation/FileWriter.h"
 #include "Vezedad/foundation/Globals.h"
 
 #include <QAbstractItemView>
@@ -17,9 +18,11 @@
 #include <QEvent>
 #include <QFont>
 #include <QFontDatabase>
+#include <QIODevice>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPalette>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,6 +33,7 @@
 #include <QtDebug>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace Vezedad::Ui {
 
@@ -251,6 +255,64 @@ bool PreparePrinter(QPrinter& printer, QWidget* owner) {
         raiseRuntimeError(rtPrinterError, QStringLiteral("Vezedad::Ui.PreparePrinter"),
                           QStringLiteral("no printer is installed and no PDF file was named"));
     return true;
+}
+
+namespace {
+
+// Hands what the PDF engine writes to the file writer. The engine goes on
+// past a failed write and ends as if all was well, so the writer's first
+// failure is kept here, and nothing more is written after it.
+class WriterDevice final : public QIODevice {
+public:
+    explicit WriterDevice(FileWriter& file) : m_file(file) { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return true; }
+    // Raises the writer's failure, if there was one.
+    void raiseFailure() const {
+        if (m_failure) std::rethrow_exception(m_failure);
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (m_failure) return -1;
+        try {
+            m_file.writeBytes(QByteArrayView(data, size));
+            return size;
+        } catch (...) {
+            m_failure = std::current_exception();
+            return -1;
+        }
+    }
+
+private:
+    FileWriter& m_file;
+    std::exception_ptr m_failure;
+};
+
+} // namespace
+
+void PrintOut(QPrinter& printer, const PagePainter& paint, const QString& source) {
+    if (printer.outputFileName().isEmpty()) {
+        if (!paint(printer, QRectF(QPointF(0, 0), printer.pageRect(QPrinter::DevicePixel).size())))
+            raiseRuntimeError(rtPrinterError, source, QStringLiteral("the printout could not be finished."));
+        return;
+    }
+    // Qt's own PDF file would be cut where the disk filled, and its end says
+    // nothing of it: the writer checks every piece as it reaches the disk.
+    FileWriter file(printer.outputFileName(), source);
+    WriterDevice device(file);
+    QPdfWriter pdf(&device);
+    pdf.setPdfVersion(printer.pdfVersion());
+    pdf.setResolution(printer.resolution());
+    pdf.setPageLayout(printer.pageLayout());
+    pdf.setTitle(printer.docName());
+    pdf.setCreator(printer.creator());
+    const bool ended = paint(pdf, QRectF(QPointF(0, 0), pdf.pageLayout().paintRectPixels(pdf.resolution()).size()));
+    device.raiseFailure();
+    if (!ended)
+        raiseRuntimeError(rtPrinterError, source,
+                          printer.outputFileName() + QStringLiteral(" could not be made whole; nothing was saved."));
+    file.commit();
 }
 
 void SetBackColor(QWidget& window) {

@@ -10,7 +10,9 @@
 class QDialog;
 class QFont;
 class QLineEdit;
+class QPagedPaintDevice;
 class QPrinter;
+class QRectF;
 class QWidget;
 
 // The one way every window of the system talks to the user through a box or
@@ -101,6 +103,18 @@ VEZEDAD_EXPORT void setModalHandler(ModalHandler handler);
 // the user cancels and nothing is to be printed; a dialog that fails, or a
 // choice with nowhere to print to, raises an error.
 VEZEDAD_EXPORT bool PreparePrinter(QPrinter& printer, QWidget* owner = nullptr);
+
+// Prints where PreparePrinter set the printer to print. paint paints every
+// page on the device it is given, within the page area (in the device's
+// pixels, from the top left of the printable area), and returns false when
+// its painting did not end well. A PDF file is written by the file writer
+// (FileWriter): beside its place, every piece checked as it reaches the
+// disk, and put there only once it is whole, so a failure (a full disk, a
+// folder that takes no file, a missing folder) leaves an older file as it
+// was and raises the writer's error, which names the file. A printer that
+// cannot start or end raises a printer error (482).
+using PagePainter = std::function<bool(QPagedPaintDevice& device, const QRectF& pageArea)>;
+VEZEDAD_EXPORT void PrintOut(QPrinter& printer, const PagePainter& paint, const QString& source);
 
 // The window's background from the "BackColor" setting, or the system's
 // button face when the setting cannot be read or names a system colour.

@@ -256,6 +256,10 @@ void Controller::ValidateFile(qint32 formType) {
             if (mobjForm) hourglass.emplace(mobjForm.get());
             m_runs->ValidateFile(path, formType);
         }
+        // A report that could not be written is told first; its verdict
+        // follows all the same.
+        if (const std::optional<Vezedad::ErrorInfo>& failure = m_runs->ReportError())
+            Vezedad::Ui::ShowError(*failure, kLocation + QStringLiteral("ValidateFile"), mobjForm.get());
         Vezedad::FileSystemObject& fso = Vezedad::Globals::FSO();
         const QString reportPath = m_runs->ReportPath();
         frmValidationResponse verdict(mobjForm.get());

@@ -27,6 +27,8 @@ ZOZEDIZIZ_EXPORT void Write(const QString& reportPath, const QString& validatedP
 
 // Deletes an older report at reportPath, when it is a regular file of its
 // own; a link, anything else or the validated file itself stays as it is.
+// A report that cannot be removed is an error naming it and the system's
+// reason.
 ZOZEDIZIZ_EXPORT void Delete(const QString& reportPath, const QString& validatedPath);
 
 // The report's date line: "Date: " and the date and time in the locale's

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace ZozedizIZ {
 
@@ -36,18 +37,64 @@ qint32 formTypeOfName(const QString& name) {
     }
 }
 
-// The summary's part for files that could not be read: each named with its
-// reason, so many at most that the box still fits the screen.
-QString unreadList(const QStringList& unread) {
+// A part of the summary that names files, each with what is said of it, so
+// many at most that the box still fits the screen.
+QString namedList(const QString& oneFile, const QString& manyFiles, const QStringList& named) {
     constexpr qsizetype kMaxNamed = 10;
-    if (unread.isEmpty()) return {};
-    QString text =
-        unread.size() == 1
-            ? QStringLiteral("\r\n\r\n1 file could not be read and is counted as failed:")
-            : QStringLiteral("\r\n\r\n%1 files could not be read and are counted as failed:").arg(unread.size());
-    for (qsizetype i = 0; i < qMin(unread.size(), kMaxNamed); ++i) text += QStringLiteral("\r\n") + unread.at(i);
-    if (unread.size() > kMaxNamed) text += QStringLiteral("\r\n... and %1 more.").arg(unread.size() - kMaxNamed);
+    if (named.isEmpty()) return {};
+    QString text = QStringLiteral("\r\n\r\n") + (named.size() == 1 ? oneFile : manyFiles.arg(named.size()));
+    for (qsizetype i = 0; i < qMin(named.size(), kMaxNamed); ++i) text += QStringLiteral("\r\n") + named.at(i);
+    if (named.size() > kMaxNamed) text += QStringLiteral("\r\n... and %1 more.").arg(named.size() - kMaxNamed);
     return text;
+}
+
+// The usual name of a validated file's exception report, in its folder.
+QString usualReportPath(const QString& validatedPath) {
+    Vezedad::FileSystemObject& fso = Vezedad::Globals::FSO();
+    return fso.BuildPath(fso.GetParentFolderName(validatedPath),
+                         QStringLiteral("exception_") + fso.GetBaseName(validatedPath) + QStringLiteral(".txt"));
+}
+
+// The exception report of a file of a folder run: its usual name, unless a
+// file listed before it has that name. Then its whole name keeps it apart
+// (M1.TXT and M1.txt give exception_M1.txt and exception_M1.txt.txt) and
+// says whose it is; the names go by the folder's files alone, not by which
+// of them are valid, so each file keeps its report's name from run to run.
+// Should that be taken too (a file named M1.txt.txt), a number follows.
+QString reportPathOfItsOwn(const QString& validatedPath, const QSet<QString>& taken) {
+    QString path = usualReportPath(validatedPath);
+    if (!taken.contains(path)) return path;
+    Vezedad::FileSystemObject& fso = Vezedad::Globals::FSO();
+    const QString stem = fso.BuildPath(fso.GetParentFolderName(validatedPath),
+                                       QStringLiteral("exception_") + fso.GetFileName(validatedPath));
+    path = stem + QStringLiteral(".txt");
+    for (int n = 2; taken.contains(path); ++n) path = stem + QStringLiteral(" (%1).txt").arg(n);
+    return path;
+}
+
+// The exception report of one validated file: the name a folder run of its
+// folder gives it, so that a file run never takes the report of a file
+// listed before it. A folder that cannot be listed (one the user may enter
+// but not read) has no other file to keep apart from.
+QString reportPathInItsFolder(const QString& validatedPath) {
+    Vezedad::FileSystemObject& fso = Vezedad::Globals::FSO();
+    const QString folder = fso.GetParentFolderName(validatedPath);
+    const QString name = fso.GetFileName(validatedPath);
+    QList<Vezedad::FolderEntry> entries;
+    try {
+        if (fso.FolderExists(folder)) entries = fso.Entries(folder);
+    } catch (const Vezedad::ErrorInfo&) {
+        entries.clear();
+    }
+    QSet<QString> claimed;
+    for (const Vezedad::FolderEntry& entry : std::as_const(entries)) {
+        if (entry.name != name && (entry.kind == Vezedad::FolderEntry::Folder || formTypeOfName(entry.name) == 0))
+            continue;
+        const QString report = reportPathOfItsOwn(QDir(folder).absoluteFilePath(entry.name), claimed);
+        if (entry.name == name) return report;
+        claimed.insert(report);
+    }
+    return usualReportPath(validatedPath);
 }
 
 } // namespace
@@ -113,7 +160,13 @@ void ValidationRuns::RunFileValidation() {
         Vezedad::Globals::Validator().ValidateFile(m_path, m_formType, kMaxErrors);
     showHeldFigures();
     m_severity = result->Severity();
-    m_reportPath = WriteExceptionReport(m_path, *result);
+    m_reportPath.clear();
+    m_reportError.reset();
+    try {
+        m_reportPath = WriteExceptionReportAt(reportPathInItsFolder(m_path), m_path, *result);
+    } catch (const Vezedad::ErrorInfo& e) {
+        m_reportError = e;
+    }
 }
 
 void ValidationRuns::RunFolderValidation() {
@@ -125,21 +178,27 @@ void ValidationRuns::RunFolderValidation() {
         QString name;
         qint64 size = 0;
         QString unreadable; // why it cannot be read; empty for a file to check
+        QString report;     // its exception report's path
     };
     QList<Item> items;
     qsizetype n = 0;
     Vezedad::FileSystemObject& fso = Vezedad::Globals::FSO();
+    // Each report name belongs to one file of the run: no file's run
+    // replaces or removes the report of another.
+    QSet<QString> claimed;
     if (fso.FolderExists(m_path))
         for (const Vezedad::FolderEntry& entry : fso.Entries(m_path)) {
             if (entry.kind == Vezedad::FolderEntry::Folder || formTypeOfName(entry.name) == 0) continue;
             const QString why = entry.WhyUnreadable();
             n += why.isEmpty();
-            items.append({entry.name, entry.size, why});
+            const QString report = reportPathOfItsOwn(QDir(m_path).absoluteFilePath(entry.name), claimed);
+            claimed.insert(report);
+            items.append({entry.name, entry.size, why, report});
         }
     const std::shared_ptr<void> subscription = subscribeToValidator();
     // A folder may hold more files than 16 bits count.
     qint32 validated = 0, passed = 0, warnings = 0, failed = 0;
-    QStringList unread;
+    QStringList unread, ownNames, notWritten;
     qsizetype i = 0;
     for (const Item& item : std::as_const(items)) {
         ++validated;
@@ -167,7 +226,16 @@ void ValidationRuns::RunFolderValidation() {
             case Vezedad::kvesWarning: ++warnings; break;
             default: ++failed; break;
             }
-            WriteExceptionReport(path, *result);
+            try {
+                if (!WriteExceptionReportAt(item.report, path, *result).isEmpty() &&
+                    item.report != usualReportPath(path))
+                    ownNames.append(item.name + QStringLiteral(": ") + QFileInfo(item.report).fileName());
+            } catch (const Vezedad::ErrorInfo& e) {
+                notWritten.append(
+                    item.name +
+                    (result->IsValid() ? QStringLiteral(" (valid; its older report stays): ") : QStringLiteral(": ")) +
+                    e.Description());
+            }
         }
         // A folder of small files moves the bar, repaints and hears Stop
         // between files too.
@@ -183,7 +251,18 @@ void ValidationRuns::RunFolderValidation() {
                             QStringLiteral(" have warnings but are otherwise valid.\r\n") + QString::number(failed) +
                             QStringLiteral(" failed validation.\r\nException reports (if any) are in the folder with "
                                            "the files.") +
-                            unreadList(unread),
+                            namedList(QStringLiteral("1 file could not be read and is counted as failed:"),
+                                      QStringLiteral("%1 files could not be read and are counted as failed:"), unread) +
+                            namedList(QStringLiteral("The exception report of 1 file could not be written (or an older "
+                                                     "one removed); its verdict is counted above:"),
+                                      QStringLiteral("The exception reports of %1 files could not be written (or older "
+                                                     "ones removed); their verdicts are counted above:"),
+                                      notWritten) +
+                            namedList(QStringLiteral("1 file has the base name of a file before it, whose exception "
+                                                     "report has the usual name; its own report is:"),
+                                      QStringLiteral("%1 files have the base names of files before them, whose "
+                                                     "exception reports have the usual names; their own reports are:"),
+                                      ownNames),
                         Vezedad::Ui::vbInformation | Vezedad::Ui::vbOKOnly, QStringLiteral("Folder Validation"));
 }
 
@@ -218,13 +297,14 @@ void ValidationRuns::showHeldFigures() {
 }
 
 QString ValidationRuns::WriteExceptionReport(const QString& strPath, const Vezedad::FileValidationResult& objResult) {
+    return WriteExceptionReportAt(usualReportPath(strPath), strPath, objResult);
+}
+
+QString ValidationRuns::WriteExceptionReportAt(const QString& reportPath, const QString& strPath,
+                                               const Vezedad::FileValidationResult& objResult) {
     // The name its errors carry is the report controller's, whose part of
     // the work this is.
     return Vezedad::trapArrow(QStringLiteral("ZozedizIZ::Controller.WriteExceptionReport"), [&] {
-        Vezedad::FileSystemObject& fso = Vezedad::Globals::FSO();
-        const QString reportPath =
-            fso.BuildPath(fso.GetParentFolderName(strPath),
-                          QStringLiteral("exception_") + fso.GetBaseName(strPath) + QStringLiteral(".txt"));
         if (objResult.IsValid()) {
             ExceptionReport::Delete(reportPath, strPath);
             return QString();

@@ -1,8 +1,10 @@
 #pragma once
 #include "Vezedad/foundation/Enums.h"
+#include "Vezedad/foundation/ErrorInfo.h"
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace Vezedad {
 class FileValidationResult;
@@ -20,6 +22,17 @@ class ProgressForm;
 // window has heard the click (it listens whenever it paints, at most every
 // 40 ms).
 //
+// A verdict never waits on its report: when the exception report cannot be
+// written (or an older one removed), the file run keeps the failure for the
+// caller to tell beside the verdict, and a folder run goes on and names such
+// files in its summary.
+//
+// Within one folder run a report written for one file is never replaced or
+// removed for another: names that differ only in the case of ".txt" share
+// a base name, so the later file in the folder's order gets a report of its
+// own, "exception_" + its whole name + ".txt", and the summary names it. A
+// file run gives a file the name a folder run gives it.
+//
 // The report controller owns one and starts its runs once the user has
 // chosen the file or folder; errors reach the controller's caller.
 class ValidationRuns {
@@ -29,8 +42,8 @@ public:
     ValidationRuns(const ValidationRuns&) = delete;
     ValidationRuns& operator=(const ValidationRuns&) = delete;
 
-    // Validates path as a report of formType (1, 2, 4 or 8). Severity and
-    // ReportPath then tell the run's outcome.
+    // Validates path as a report of formType (1, 2, 4 or 8). Severity,
+    // ReportPath and ReportError then tell the run's outcome.
     void ValidateFile(const QString& path, qint32 formType);
     // Validates every report file of folder (A, M, P or S names, ".txt"),
     // then shows the summary box; an empty or missing folder validates none.
@@ -39,16 +52,22 @@ public:
     void ValidateFolder(const QString& folder);
 
     // The last file run's severity, and its exception report ("" when the
-    // file was valid).
+    // file was valid or its report could not be written).
     qint32 Severity() const { return m_severity; }
     const QString& ReportPath() const { return m_reportPath; }
+    // Why the last file run's exception report could not be written (or its
+    // older one removed); none when it was.
+    const std::optional<Vezedad::ErrorInfo>& ReportError() const { return m_reportError; }
 
-    // Writes the exception report of a run on strPath beside it and returns
-    // its path, or deletes an older report and returns "" when the result is
-    // valid.
+    // Writes the exception report of a run on strPath beside it, under its
+    // usual name, and returns its path, or deletes an older report and
+    // returns "" when the result is valid.
     static QString WriteExceptionReport(const QString& strPath, const Vezedad::FileValidationResult& objResult);
 
 private:
+    // The same at a report path chosen by the caller.
+    static QString WriteExceptionReportAt(const QString& reportPath, const QString& strPath,
+                                          const Vezedad::FileValidationResult& objResult);
     void RunFileValidation();
     void RunFolderValidation();
     void mValidator_RecordValidated(qint32 RecordNumber, qint32 RecordLength, qint32 ErrorCount, bool& Cancel);
@@ -70,6 +89,7 @@ private:
     qint32 m_formType = 0;
     qint32 m_severity = Vezedad::kvesOK;
     QString m_reportPath;
+    std::optional<Vezedad::ErrorInfo> m_reportError;
     qint64 m_bytes = 0;
     qint64 m_errors = 0;
     // The last hundredth record reached, the bytes and errors up to it, and

@@ -870,27 +870,57 @@ private slots:
         QVERIFY2(!prompt.contains(QStringLiteral("ShellExecute")), qPrintable(prompt));
     }
 
-    // A report that cannot be written ends the run: the progress window
-    // closes and the failure is shown in the handler's box; no verdict.
-    void aFailedReportIsShown() {
-        QByteArray bytes;
-        for (int i = 0; i < 300; ++i) bytes += kBad25;
-        const QString path = file(QStringLiteral("M1234508.txt"), bytes);
-        QVERIFY(QDir().mkpath(m_files.filePath("exception_M1234508.txt")));
+    // A report that cannot be written does not hold back the verdict: the
+    // failure is shown first, naming the report and why, then the verdict,
+    // which offers no report to open. The progress window closes either way.
+    void aReportNotWrittenStillGivesTheVerdict_data() {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<int>("records");
+        QTest::newRow("a folder at its name, under the progress window") << "folder" << 300;
+        QTest::newRow("a folder at its name, a small file") << "folder" << 1;
+        QTest::newRow("a folder that cannot be written") << "read-only" << 1;
+    }
+    void aReportNotWrittenStillGivesTheVerdict() {
+        QFETCH(QString, cause);
+        QFETCH(int, records);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("M1234508.txt"));
+        const QString reportPath = folder.filePath(QStringLiteral("exception_M1234508.txt"));
+        writeFile(path, kBad25.repeated(records));
+        const auto restore = qScopeGuard([&folder] {
+            QFile::setPermissions(folder.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        if (cause == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(reportPath));
+        } else {
+            QVERIFY(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            if (QFile(folder.filePath(QStringLiteral("probe"))).open(QIODevice::WriteOnly))
+                QSKIP("this user writes into a write-protected folder (root)");
+        }
         chooseForm(Vezedad::zfotForm25);
         UiScript ui;
         ui.expectFile(path);
-        ui.expectModal(progressRuns());
+        if (records > 100) ui.expectModal(progressRuns());
         ui.expectBox();
+        Verdict v;
+        qsizetype boxesBeforeTheVerdict = -1;
+        ui.expectModal(readVerdict(v, [&](QDialog& d) {
+            boxesBeforeTheVerdict = ui.boxes().size();
+            d.reject();
+        }));
         click("cmdValidate");
-        QCOMPARE(ui.modalNames(), QStringList{"frmProgress"});
-        const QStringList lines = ui.boxes().at(0).prompt.split(QLatin1Char('\n'));
-        QCOMPARE(lines.value(1), QStringLiteral("In ZozedizIZ::Controller.mobjForm_DoValidation"));
-        QVERIFY2(lines.value(2).startsWith(QStringLiteral("-->ZozedizIZ::Controller.ValidateFile\r")),
-                 qPrintable(ui.boxes().at(0).prompt));
+        QCOMPARE(boxesBeforeTheVerdict, 1);
+        QCOMPARE(v.severity, QStringLiteral("File failed validation"));
+        QCOMPARE(v.file, QStringLiteral("M1234508.txt"));
+        QCOMPARE(v.report, QString());
+        QVERIFY(!v.reportEnabled);
+        const QString prompt = ui.boxes().at(0).prompt;
+        const QStringList lines = prompt.split(QLatin1Char('\n'));
+        QVERIFY2(lines.value(0).contains(reportPath), qPrintable(prompt));
+        QCOMPARE(lines.value(1), QStringLiteral("In ZozedizIZ::Controller.ValidateFile"));
         // Each procedure on the way names itself once, and the failure keeps
         // the source it had.
-        const QString prompt = ui.boxes().at(0).prompt;
         QCOMPARE(prompt.count(QStringLiteral("Controller.WriteExceptionReport")), 1);
         QVERIFY2(
             prompt.contains(QStringLiteral("-->ZozedizIZ::Controller.WriteExceptionReport\r\n-->FileSystemObject")),
@@ -898,6 +928,91 @@ private slots:
         QCOMPARE(window().cursor().shape(), Qt::ArrowCursor);
         for (QWidget* w : QApplication::topLevelWidgets())
             QVERIFY(!(w->objectName() == QStringLiteral("frmProgress") && w->isVisible()));
+    }
+
+    // A folder run goes on past a file whose report cannot be written; the
+    // summary counts its verdict and names it with the reason.
+    void aFolderRunGoesOnPastAReportNotWritten() {
+        QTemporaryDir folder;
+        writeFile(folder.filePath("M1.txt"), kBad25);
+        writeFile(folder.filePath("M2.txt"), kBad25);
+        writeFile(folder.filePath("P3.txt"), kWarn26);
+        QVERIFY(QDir().mkpath(folder.filePath("exception_M2.txt")));
+        UiScript ui;
+        validateFolder(ui, folder.path());
+        QCOMPARE(ui.boxes().size(), 2);
+        const QString summary = ui.boxes().at(1).prompt;
+        const QString head = "3 files in folder " + folder.path() +
+                             " have been validated.\r\n0 passed validation.\r\n1 have warnings but are otherwise "
+                             "valid.\r\n2 failed validation.\r\nException reports (if any) are in the folder with the "
+                             "files.\r\n\r\nThe exception report of 1 file could not be written (or an older one "
+                             "removed); its verdict is counted above:\r\nM2.txt: ";
+        QVERIFY2(summary.startsWith(head), qPrintable(summary));
+        QVERIFY2(summary.mid(head.size()).contains(folder.filePath("exception_M2.txt")), qPrintable(summary));
+        QVERIFY(!summary.mid(head.size()).contains(QStringLiteral("\r\n")));
+        QVERIFY(readFile(folder.filePath("exception_M1.txt")).startsWith("File Validation Report for "));
+        QVERIFY(readFile(folder.filePath("exception_P3.txt")).startsWith("File Validation Report for "));
+    }
+
+    // Within one folder run no file's report replaces or removes another's:
+    // names that differ only in the case of ".txt" share a base name, and
+    // the later file (in the folder's order) gets a report named after its
+    // whole name, which the summary names. Each report here names the file
+    // it belongs to; the reports listed are all there are afterwards.
+    void folderRunKeepsEveryReport_data() {
+        QTest::addColumn<QStringList>("files");   // "name=good" or "name=bad"
+        QTest::addColumn<QStringList>("before");  // reports an earlier run left
+        QTest::addColumn<QStringList>("reports"); // "report=the file it names"
+        QTest::addColumn<QString>("ownNames");    // the summary's last part
+        const QString one = QStringLiteral("\r\n\r\n1 file has the base name of a file before it, whose exception "
+                                           "report has the usual name; its own report is:\r\n");
+        QTest::newRow("both failed") << QStringList{"M12345.TXT=bad", "M12345.txt=bad"} << QStringList{}
+                                     << QStringList{"exception_M12345.txt=M12345.TXT",
+                                                    "exception_M12345.txt.txt=M12345.txt"}
+                                     << one + "M12345.txt: exception_M12345.txt.txt";
+        QTest::newRow("the later one valid leaves the earlier one's report")
+            << QStringList{"M12345.TXT=bad", "M12345.txt=good"} << QStringList{"exception_M12345.txt.txt"}
+            << QStringList{"exception_M12345.txt=M12345.TXT"} << QString();
+        QTest::newRow("the earlier one valid: the later keeps its own name")
+            << QStringList{"M12345.TXT=good", "M12345.txt=bad"} << QStringList{"exception_M12345.txt"}
+            << QStringList{"exception_M12345.txt.txt=M12345.txt"} << one + "M12345.txt: exception_M12345.txt.txt";
+        QTest::newRow("a file named as the later one's report")
+            << QStringList{"M1.TXT=bad", "M1.txt=bad", "M1.txt.txt=bad"} << QStringList{}
+            << QStringList{"exception_M1.txt=M1.TXT", "exception_M1.txt.txt=M1.txt",
+                           "exception_M1.txt.txt.txt=M1.txt.txt"}
+            << QStringLiteral("\r\n\r\n2 files have the base names of files before them, whose exception reports "
+                              "have the usual names; their own reports are:\r\nM1.txt: exception_M1.txt.txt\r\n"
+                              "M1.txt.txt: exception_M1.txt.txt.txt");
+        QTest::newRow("base names differing in case are names of their own")
+            << QStringList{"m12345.txt=bad", "M12345.txt=bad"} << QStringList{}
+            << QStringList{"exception_m12345.txt=m12345.txt", "exception_M12345.txt=M12345.txt"} << QString();
+    }
+    void folderRunKeepsEveryReport() {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, reports);
+        QFETCH(QString, ownNames);
+        QTemporaryDir folder;
+        for (const QString& f : files)
+            writeFile(folder.filePath(f.section(u'=', 0, 0)), f.endsWith(QLatin1String("=bad")) ? kBad25 : kGood25);
+        for (const QString& r : before) writeFile(folder.filePath(r), "an earlier run's report\r\n");
+        UiScript ui;
+        validateFolder(ui, folder.path());
+        QCOMPARE(ui.boxes().size(), 2);
+        const QString summary = ui.boxes().at(1).prompt;
+        const QString usual = QStringLiteral("Exception reports (if any) are in the folder with the files.");
+        QCOMPARE(summary.mid(summary.indexOf(usual) + usual.size()), ownNames);
+        QStringList names;
+        for (const QString& r : reports) {
+            const QString name = r.section(u'=', 0, 0);
+            names << name;
+            const QString heading = "File Validation Report for " + folder.filePath(r.section(u'=', 1)) + "\r\n";
+            QVERIFY2(readFile(folder.filePath(name)).startsWith(heading.toLatin1()), qPrintable(name));
+        }
+        QStringList left = QDir(folder.path()).entryList({"exception_*"}, QDir::Files);
+        left.sort();
+        names.sort();
+        QCOMPARE(left, names);
     }
 
     // A folder run takes the report files (A, M, P or S and ending in ".txt",
@@ -942,6 +1057,24 @@ private slots:
         QVERIFY(readFile(folder.filePath("exception_P1.txt")).startsWith("File Validation Report for "));
         QVERIFY(!QFile::exists(folder.filePath("exception_readme.txt")));
         QVERIFY(!QFile::exists(folder.filePath("exception_exception_P1.txt")));
+    }
+
+    // Validate File gives a file the report name a folder run gives it: the
+    // later of two names that differ only in the case of ".txt" never takes
+    // the earlier one's report.
+    void fileRunKeepsTheNameAFolderRunGives() {
+        QTemporaryDir folder;
+        writeFile(folder.filePath("M12345.TXT"), kBad25);
+        writeFile(folder.filePath("M12345.txt"), kBad25);
+        UiScript ui;
+        validateFolder(ui, folder.path());
+        const QByteArray earlier = readFile(folder.filePath("exception_M12345.txt"));
+        QVERIFY(earlier.startsWith("File Validation Report for " + QFile::encodeName(folder.filePath("M12345.TXT"))));
+        const Verdict v = validateFile(ui, folder.filePath("M12345.txt"), Vezedad::zfotForm25, false).verdict;
+        QCOMPARE(v.report, QStringLiteral("exception_M12345.txt.txt"));
+        QVERIFY(readFile(folder.filePath(v.report))
+                    .startsWith("File Validation Report for " + QFile::encodeName(folder.filePath("M12345.txt"))));
+        QCOMPARE(readFile(folder.filePath("exception_M12345.txt")), earlier);
     }
 
     // An exception report replaces only a regular file of its own name. A
@@ -999,10 +1132,9 @@ private slots:
         UiScript ui;
         ui.expectFile(validated);
         Verdict v;
-        if (refusal.isEmpty())
-            ui.expectModal(readVerdict(v));
-        else
-            ui.expectBox();
+        // A refusal is told, and the verdict follows without a report.
+        if (!refusal.isEmpty()) ui.expectBox();
+        ui.expectModal(readVerdict(v));
         click("cmdValidate");
 
         QCOMPARE(readFile(validated), content);
@@ -1012,6 +1144,8 @@ private slots:
         if (!refusal.isEmpty()) {
             QCOMPARE(ui.boxes().size(), 1);
             QVERIFY2(ui.boxes().at(0).prompt.contains(reportPath + refusal), qPrintable(ui.boxes().at(0).prompt));
+            QCOMPARE(v.severity, QStringLiteral("There were some warnings"));
+            QCOMPARE(v.report, QString());
         } else if (!valid) {
             QCOMPARE(v.report, QStringLiteral("exception_P1.txt"));
             QVERIFY(readFile(reportPath).startsWith("File Validation Report for " + validated.toLatin1()));

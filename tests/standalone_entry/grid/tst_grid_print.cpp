@@ -82,13 +82,21 @@ Vezedad::IdentityPtr filer() {
     return identity;
 }
 
-// The page count a PDF's page tree gives.
+// The page count of a whole PDF file, as its page tree gives it; -1 for a
+// file that is not one whole PDF: it begins with the header, ends with the
+// end-of-file mark, its last cross-reference table is where the trailer
+// says, and its pages are as many as the tree counts.
 int pdfPages(const QString& path) {
     const QByteArray pdf = TestSupport::readFile(path);
-    if (!pdf.startsWith("%PDF")) return -1;
-    const auto m = QRegularExpression(QStringLiteral("/Type /Pages\\s*/Kids\\s*\\[[^\\]]*\\]\\s*/Count (\\d+)"))
-                       .match(QString::fromLatin1(pdf));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
+    if (!pdf.startsWith("%PDF-") || !pdf.trimmed().endsWith("%%EOF")) return -1;
+    const QString text = QString::fromLatin1(pdf);
+    const auto start = QRegularExpression(QStringLiteral("startxref\\s+(\\d+)\\s+%%EOF\\s*$")).match(text);
+    if (!start.hasMatch() || pdf.mid(start.captured(1).toLongLong(), 4) != "xref") return -1;
+    const auto tree =
+        QRegularExpression(QStringLiteral("/Type /Pages\\s*/Kids\\s*\\[[^\\]]*\\]\\s*/Count (\\d+)")).match(text);
+    if (!tree.hasMatch()) return -1;
+    const int pages = tree.captured(1).toInt();
+    return text.count(QRegularExpression(QStringLiteral("/Type /Page\\b"))) == pages ? pages : -1;
 }
 
 // A Form 26 grid: fourteen columns under two upper headers.
@@ -242,6 +250,8 @@ private slots:
         QCOMPARE(printer.pageRows(0), qMakePair(1, 3));
     }
 
+    // A PDF file has every page, whole; printed again over an older file it
+    // replaces it whole.
     void pdfHasEveryPage() {
         ReportGrid grid;
         fill(grid, 200);
@@ -249,14 +259,12 @@ private slots:
         const QString dir = TestSupport::root() + QStringLiteral("/print");
         QDir().mkpath(dir);
         const QString path = dir + QStringLiteral("/grid.pdf");
-        QVERIFY(printer.printToPdf(path));
-        QVERIFY(printer.pageCount() > 1);
-        const QByteArray pdf = TestSupport::readFile(path);
-        QVERIFY(pdf.startsWith("%PDF"));
-        const auto m = QRegularExpression(QStringLiteral("/Type /Pages\\s*/Kids\\s*\\[[^\\]]*\\]\\s*/Count (\\d+)"))
-                           .match(QString::fromLatin1(pdf));
-        QVERIFY2(m.hasMatch(), "no page tree");
-        QCOMPARE(m.captured(1).toInt(), printer.pageCount());
+        TestSupport::writeFile(path, "%PDF-1.4\n% an older printout\n%%EOF\n");
+        const int pages = printer.printToPdf(path);
+        QVERIFY(pages > 1);
+        QCOMPARE(pages, printer.pageCount());
+        QCOMPARE(pdfPages(path), pages);
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"grid.pdf"});
     }
 
     void previewPagesAndZoom() {
@@ -524,7 +532,10 @@ private slots:
         ui.expectBox(); // the failure
         controller->PrintGrid(*filer(), QString());
         const QStringList lines = ui.boxes().value(1).prompt.split(u'\n');
-        QVERIFY2(lines.value(0).startsWith(QStringLiteral("Error 482: ")), qPrintable(lines.value(0)));
+        // The writer names the folder that is not there.
+        QVERIFY2(lines.value(0).contains(QStringLiteral("Path not found: ") + TestSupport::root() +
+                                         QStringLiteral("/no such folder")),
+                 qPrintable(lines.value(0)));
         QCOMPARE(lines.value(1), QStringLiteral("In procedure cmdPrint_Click of Form frmPrintPreview"));
         QCOMPARE(grid.rowCount(), 8);
     }
