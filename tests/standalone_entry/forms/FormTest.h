@@ -371,6 +371,32 @@ inline void type(Dazozuvi::ReportGrid& grid, const QString& keys) {
 }
 inline void press(Dazozuvi::ReportGrid& grid, Qt::Key key) { QTest::keyClick(keyTarget(grid), key); }
 
+// Moves the cursor from (col, row) into the county column (grid column
+// countyCol, 0-based) as a user does: "Tab", "Right", "Left", "click",
+// "Down from the row above", "Up from the row below", or "Tab across" the
+// whole row (one press fewer than the columns, since Tab steps over the
+// county column).
+inline void moveIntoCounty(Dazozuvi::ReportGrid& grid, const QString& how, int col, int row, int countyCol) {
+    if (how.endsWith(QStringLiteral("row above")) || how.endsWith(QStringLiteral("row below"))) {
+        const bool down = how.startsWith(QStringLiteral("Down"));
+        grid.setActiveCell(col, down ? row - 1 : row + 1);
+        QTest::keyClick(&grid, down ? Qt::Key_Down : Qt::Key_Up);
+        return;
+    }
+    grid.setActiveCell(col, row);
+    if (how == QStringLiteral("click")) {
+        const QModelIndex index = grid.model()->index(row - 1, countyCol);
+        grid.scrollTo(index);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(index).center());
+        return;
+    }
+    const int presses = how == QStringLiteral("Tab across") ? grid.columnCount() - 1 : 1;
+    const Qt::Key key = how == QStringLiteral("Right")  ? Qt::Key_Right
+                        : how == QStringLiteral("Left") ? Qt::Key_Left
+                                                        : Qt::Key_Tab;
+    for (int i = 0; i < presses; ++i) QTest::keyClick(&grid, key);
+}
+
 // The documentation pages opened while it lives, instead of a browser.
 class OpenedPages {
 public:

@@ -505,24 +505,7 @@ private slots:
             Dazozuvi::ReportGrid& grid = form.Grid();
             QVERIFY(!form.IsDirty());
             grid.setFocus();
-            if (how.endsWith(QStringLiteral("row above")) || how.endsWith(QStringLiteral("row below"))) {
-                const bool down = how.startsWith(QStringLiteral("Down"));
-                grid.setActiveCell(col, down ? row - 1 : row + 1);
-                QTest::keyClick(&grid, down ? Qt::Key_Down : Qt::Key_Up);
-            } else if (how == QStringLiteral("click")) {
-                grid.setActiveCell(col, row);
-                grid.scrollTo(grid.model()->index(row - 1, 6));
-                const QRect cell = grid.visualRect(grid.model()->index(row - 1, 6));
-                QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
-            } else {
-                grid.setActiveCell(col, row);
-                // Tab steps over the county column: one press fewer than the columns.
-                const int presses = how == QStringLiteral("Tab across") ? grid.columnCount() - 1 : 1;
-                const Qt::Key key = how == QStringLiteral("Right")  ? Qt::Key_Right
-                                    : how == QStringLiteral("Left") ? Qt::Key_Left
-                                                                    : Qt::Key_Tab;
-                for (int i = 0; i < presses; ++i) QTest::keyClick(&grid, key);
-            }
+            moveIntoCounty(grid, how, col, row, 6);
             QCOMPARE(grid.text(7, row), county);
             QCOMPARE(grid.activeCol(), toCol);
             QCOMPARE(grid.activeRow(), toRow);

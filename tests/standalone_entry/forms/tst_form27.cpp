@@ -380,18 +380,7 @@ private slots:
             Dazozuvi::ReportGrid& grid = form.Grid();
             QVERIFY(!form.IsDirty());
             grid.setFocus();
-            grid.setActiveCell(col, row);
-            if (how == QStringLiteral("click")) {
-                const QModelIndex index = grid.model()->index(row - 1, 5);
-                grid.scrollTo(index);
-                QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(index).center());
-            } else {
-                // Tab steps over the county column: one press fewer than the
-                // columns.
-                const int presses = how == QStringLiteral("Tab across") ? grid.columnCount() - 1 : 1;
-                for (int i = 0; i < presses; ++i)
-                    QTest::keyClick(&grid, how == QStringLiteral("Left") ? Qt::Key_Left : Qt::Key_Tab);
-            }
+            moveIntoCounty(grid, how, col, row, 5);
             QCOMPARE(grid.text(6, row), county);
             QCOMPARE(grid.activeCol(), toCol);
             QCOMPARE(grid.activeRow(), toRow);
