@@ -356,6 +356,38 @@ private Q_SLOTS:
         QCOMPARE(settings.ReportYear(), qint16(2025));
     }
 
+    // A year folder on a write-protected disk cannot take the identity
+    // before the year changes: the user hears why, and keeps the identity
+    // entered over the one the new year's folder holds.
+    void yearChangeFromAWriteProtectedFolder() {
+        reportRootOnTheDisk();
+        Vezedad::ZelReport& report = Vezedad::Globals::ZelReport();
+        const qint16 year = report.ReportYear();
+        const QString current = report.ReportPath();
+        const QString target = QFileInfo(current).dir().filePath(QStringLiteral("ZOV%1").arg(year - 1));
+        QDir().mkpath(target);
+        TestSupport::writeFile(target + QStringLiteral("/identity.txt"),
+                               "OTHER|||R99999|||||||R99999|||ENDOFIDENTITY|\r\n");
+        QString why;
+        if (!SmallDisk::freeze(current, QString(), &why)) QSKIP(qPrintable(why));
+        struct Thaw {
+            QString folder;
+            ~Thaw() { SmallDisk::thaw(folder, QString()); }
+        } thaw{current};
+        UiScript ui;
+        ui.expectBox(Vezedad::Ui::vbYes);
+        report.ChangeReportYear(year - 1);
+        QCOMPARE(report.ReportYear(), qint16(year - 1));
+        QCOMPARE(report.Identity()->BusinessName(), kBusiness);
+        QVERIFY(TestSupport::readFile(target + QStringLiteral("/identity.txt")).startsWith(kBusiness.toLatin1()));
+        QCOMPARE(ui.boxes().size(), 1);
+        const QString told = ui.boxes().at(0).prompt;
+        QVERIFY2(told.startsWith(QStringLiteral("The identity information could not be saved in ") + current +
+                                 QStringLiteral(":\r\nPermission denied: ")),
+                 qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("(Read-only file system)")), qPrintable(told));
+    }
+
     // A folder that takes no new file while the report in it may be
     // changed (as on some shares): the save cannot write its new copy
     // beside the file, and the user hears that it is the folder, and why.
