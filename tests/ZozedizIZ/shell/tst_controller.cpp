@@ -677,6 +677,43 @@ private slots:
         QVERIFY(readFile(identityFile()).contains("|R54321|"));
     }
 
+    // Settings that cannot be written (the user's settings folder is a plain
+    // file, the machine's blocked): a colour chosen in the window is told at
+    // once; the exit's retry tells what was kept for it (a default county)
+    // and not the colour a second time.
+    void settingsNotSavedAreToldOnceUpToTheExit() {
+        Vezedad::Configuration& settings = Vezedad::Globals::Configuration();
+        const qint32 colour = settings.BackColor();
+        TestSupport::blockMachineSettings();
+        QDir(TestSupport::userConfigDir()).removeRecursively();
+        writeFile(TestSupport::userConfigDir(), QByteArray());
+        const auto unblock = qScopeGuard([&] {
+            QFile::remove(TestSupport::userConfigDir());
+            TestSupport::unblockMachineSettings();
+            settings.setBackColor(colour);
+            settings.setCountySelectorDefault(QString());
+            settings.SaveAllSettings();
+        });
+        UiScript ui;
+        ui.expectColor(0x224466);
+        ui.expectBox();
+        trigger("mnuToolsBackcolor");
+        QCOMPARE(ui.boxes().size(), 1);
+        QVERIFY2(ui.boxes().at(0).prompt.startsWith(QStringLiteral("The settings could not be saved: the background "
+                                                                   "color will not be there")),
+                 qPrintable(ui.boxes().at(0).prompt));
+        QCOMPARE(settings.BackColor(), 0x224466);
+
+        settings.setCountySelectorDefault(QStringLiteral("05"));
+        ui.expectBox();
+        click("cmdExit");
+        QVERIFY(!window().isVisible());
+        QCOMPARE(ui.boxes().size(), 2);
+        QVERIFY2(ui.boxes().at(1).prompt.startsWith(QStringLiteral("The settings could not be saved: the default "
+                                                                   "county 05 will not be there")),
+                 qPrintable(ui.boxes().at(1).prompt));
+    }
+
     void exitPaths_data() {
         QTest::addColumn<bool>("complete");
         QTest::addColumn<bool>("saveFails");
