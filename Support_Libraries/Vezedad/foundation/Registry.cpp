@@ -168,12 +168,16 @@ QString writeRefusal(HKEY hive) {
     if (made) return folder + QStringLiteral(" cannot be made (") + QString::fromLocal8Bit(made.message()) + u')';
     const QByteArray folderName = QFile::encodeName(folder);
     if (!QFileInfo(folder).isDir()) return folder + QStringLiteral(" is not a folder");
-    if (::access(folderName.constData(), W_OK) != 0)
-        return folder + QStringLiteral(" cannot be written to (") + systemText(errno) + u')';
+    if (::access(folderName.constData(), W_OK) != 0) {
+        const int error = errno;
+        return folder + QStringLiteral(" cannot be written to (") + systemText(error) + u')';
+    }
     const QString file = hiveFile(hive);
     const QByteArray fileName = QFile::encodeName(file);
-    if (QFileInfo::exists(file) && ::access(fileName.constData(), W_OK) != 0)
-        return file + QStringLiteral(" cannot be written to (") + systemText(errno) + u')';
+    if (QFileInfo::exists(file) && ::access(fileName.constData(), W_OK) != 0) {
+        const int error = errno;
+        return file + QStringLiteral(" cannot be written to (") + systemText(error) + u')';
+    }
     return QString();
 }
 
