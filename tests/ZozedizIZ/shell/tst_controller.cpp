@@ -541,7 +541,7 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("writable");      // the current year folder
         QTest::addColumn<bool>("targetHolds");   // the new folder holds the other identity
-        QTest::addColumn<qint32>("answer");      // to the question; 0: none is asked
+        QTest::addColumn<qint32>("answer");      // to the question; 0: none is asked; -1: Enter in the real box
         QTest::addColumn<bool>("changes");       // the year or root changed
         QTest::addColumn<QString>("kept");       // the permit in memory and in its box
         QTest::addColumn<QString>("targetFile"); // the permit in the new folder's file; "": none
@@ -561,6 +561,8 @@ private slots:
             << "year menu" << false << true << qint32(vbNo) << true << other << other;
         QTest::newRow("year menu, unsaved, Cancel")
             << "year menu" << false << true << qint32(vbCancel) << false << typed << other;
+        QTest::newRow("year menu, unsaved, Enter")
+            << "year menu" << false << true << qint32(-1) << false << typed << other;
         QTest::newRow("year menu, unsaved, new folder empty, OK")
             << "year menu" << false << false << qint32(vbOK) << true << typed << typed;
         QTest::newRow("year menu, unsaved, new folder empty, Cancel")
@@ -608,7 +610,10 @@ private slots:
                 QTest::keyClick(years, Qt::Key_Return);
             });
         }
-        if (answer) ui.expectBox(answer);
+        if (answer < 0)
+            ui.expectRealBox();
+        else if (answer)
+            ui.expectBox(answer);
         if (command == QLatin1String("year button")) {
             QTest::keyClick(&window(), Qt::Key_Y, Qt::AltModifier);
             // The button's key presses it a moment later, as a click shows.
