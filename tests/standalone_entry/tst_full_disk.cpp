@@ -213,8 +213,20 @@ private Q_SLOTS:
             const QByteArray old = TestSupport::readFile(path);
             QVERIFY(old.contains("Notes"));
             fill();
-            settings.setBackColor(0x123456);
-            settings.SaveAllSettings();
+            {
+                // Told at once, naming what was not kept.
+                UiScript ui;
+                ui.expectBox();
+                settings.setBackColor(0x123456);
+                settings.SaveAllSettings();
+                QCOMPARE(ui.boxes().size(), 1);
+                const QString told = ui.boxes().at(0).prompt;
+                QVERIFY2(told.startsWith(QStringLiteral("The settings could not be saved: the background color ")),
+                         qPrintable(told));
+                QVERIFY2(told.contains(QStringLiteral("Disk full")) ||
+                             told.contains(QStringLiteral("not enough space")),
+                         qPrintable(told));
+            }
             // Not lost: still changed, so a later save tries again.
             QCOMPARE(settings.BackColor(), qint32(0x123456));
             QCOMPARE(TestSupport::readFile(path), old);
@@ -356,6 +368,71 @@ private Q_SLOTS:
         QCOMPARE(seen, message.arg(path, folder));
         QCOMPARE(TestSupport::readFile(path), old);
         QCOMPARE(filesIn(folder), files);
+    }
+
+    // Settings on a write-protected disk: a change written at once (the
+    // report year) is told when it is made, with the system's reason.
+    void settingsOnAWriteProtectedDiskAreTold() {
+        const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+        struct Restore {
+            QByteArray value;
+            ~Restore() { qputenv("XDG_CONFIG_HOME", value); }
+        } restore{before};
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(disk() + QStringLiteral("/config")));
+        TestSupport::blockMachineSettings();
+        Vezedad::Configuration& settings = Vezedad::Globals::Configuration();
+        settings.SetDynamicSetting(QStringLiteral("Notes"), QStringLiteral("kept"));
+        settings.SaveAllSettings();
+        const QString folder = QFileInfo(Vezedad::RegAPI::hiveFile(Vezedad::RegAPI::HKEY_CURRENT_USER)).absolutePath();
+        QString why;
+        if (!SmallDisk::freeze(folder, QString(), &why)) QSKIP(qPrintable(why));
+        struct Thaw {
+            QString folder;
+            ~Thaw() { SmallDisk::thaw(folder, QString()); }
+        } thaw{folder};
+        UiScript ui;
+        ui.expectBox();
+        settings.setReportYear(2025);
+        QCOMPARE(ui.boxes().size(), 1);
+        QCOMPARE(ui.boxes().at(0).prompt,
+                 QStringLiteral("The settings could not be saved: the report year 2025 will not be there when the "
+                                "program starts next time.\r\n") +
+                     folder +
+                     QStringLiteral(" cannot be written to (Read-only file system)\r\nThis run goes on with it, "
+                                    "and the program tries to save it again when it ends."));
+        QCOMPARE(settings.ReportYear(), qint16(2025));
+    }
+
+    // A year folder on a write-protected disk cannot take the identity
+    // before the year changes: the user hears why, and keeps the identity
+    // entered over the one the new year's folder holds.
+    void yearChangeFromAWriteProtectedFolder() {
+        reportRootOnTheDisk();
+        Vezedad::ZelReport& report = Vezedad::Globals::ZelReport();
+        const qint16 year = report.ReportYear();
+        const QString current = report.ReportPath();
+        const QString target = QFileInfo(current).dir().filePath(QStringLiteral("ZOV%1").arg(year - 1));
+        QDir().mkpath(target);
+        TestSupport::writeFile(target + QStringLiteral("/identity.txt"),
+                               "OTHER|||R99999|||||||R99999|||ENDOFIDENTITY|\r\n");
+        QString why;
+        if (!SmallDisk::freeze(current, QString(), &why)) QSKIP(qPrintable(why));
+        struct Thaw {
+            QString folder;
+            ~Thaw() { SmallDisk::thaw(folder, QString()); }
+        } thaw{current};
+        UiScript ui;
+        ui.expectBox(Vezedad::Ui::vbYes);
+        report.ChangeReportYear(year - 1);
+        QCOMPARE(report.ReportYear(), qint16(year - 1));
+        QCOMPARE(report.Identity()->BusinessName(), kBusiness);
+        QVERIFY(TestSupport::readFile(target + QStringLiteral("/identity.txt")).startsWith(kBusiness.toLatin1()));
+        QCOMPARE(ui.boxes().size(), 1);
+        const QString told = ui.boxes().at(0).prompt;
+        QVERIFY2(told.startsWith(QStringLiteral("The identity information could not be saved in ") + current +
+                                 QStringLiteral(":\r\nPermission denied: ")),
+                 qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("(Read-only file system)")), qPrintable(told));
     }
 
     // A folder that takes no new file while the report in it may be

@@ -355,9 +355,9 @@ class tst_writers : public QObject {
             Vezedad::Configuration& settings = Vezedad::Globals::Configuration();
             settings.setBackColor(0x123456);
             between();
-            // A failed save keeps the settings changed, to be saved later:
-            // nobody is told at once. What the user is told comes after the
-            // lock is let go.
+            // A failed save keeps the settings changed, to be saved later,
+            // and tells the user at once what was not kept. What the user is
+            // told comes after the lock is let go.
             Boxes boxes;
             boxes.install();
             boxes.saving = true;
@@ -582,8 +582,12 @@ private Q_SLOTS:
         case Outcome::Refused:
             if (seen.saved) wrong << QStringLiteral("saved");
             if (after != before) wrong << QStringLiteral("the file changed");
-            // A settings save that fails is tried again later, unseen.
+            // A settings save that fails is tried again later; the user is
+            // told at once what was not kept and why (a lock file that finds
+            // no room on a full disk names no file).
             if (writer != Writer::Settings && !named) wrong << QStringLiteral("nobody named the file: ") + told;
+            if (writer == Writer::Settings && !told.contains(QStringLiteral("the background color")))
+                wrong << QStringLiteral("nobody was told what was not kept: ") + told;
             if (condition == Condition::HardLink && writer != Writer::Settings &&
                 !told.contains(QFileInfo(link).fileName()))
                 wrong << QStringLiteral("nobody named the second name, which keeps the old text: ") + told;

@@ -72,7 +72,7 @@ Configuration::Configuration() {
 
 Configuration::~Configuration() {
     try {
-        SaveAllSettings();
+        saveAll(false);
     } catch (...) {
         // Nothing can be reported while the library ends; a setting that
         // could not be written stays as it was stored.
@@ -111,17 +111,16 @@ QVariant Configuration::GetRegSetting(const QString& name, const QVariant& defau
                 [&] { return GetItem(name, defaultValue).Value; });
 }
 
-void Configuration::SaveItem(ConfigItem& item) {
+QString Configuration::SaveItem(ConfigItem& item) {
     const QVariant& value = item.Value;
     quint32 type = REG_SZ;
     if (!value.isValid() || value.isNull())
         type = REG_NONE;
     else if (isInteger(value))
         type = REG_DWORD;
-    bool saved = false;
+    QString why;
     try {
         modRegistry::SetValueEx(HKEY_LOCAL_MACHINE, RegistryKey, item.Name(), type, value, true);
-        saved = true;
         try {
             modRegistry::RemoveValue(HKEY_CURRENT_USER, RegistryKey, item.Name(), false);
         } catch (...) {
@@ -129,13 +128,68 @@ void Configuration::SaveItem(ConfigItem& item) {
     } catch (...) {
         try {
             modRegistry::SetValueEx(HKEY_CURRENT_USER, RegistryKey, item.Name(), type, value, true);
-            saved = true;
         } catch (...) {
+            // The user's own hive is where the settings are meant to be kept
+            // when the machine's refuses: its reason is the one to tell.
+            why = RegAPI::LastWriteFailure();
+            if (why.isEmpty()) why = ErrorInfo::fromCurrentException().Description().trimmed();
+            if (why.isEmpty()) why = Utilities::WinAPIError(ERROR_ACCESS_DENIED).trimmed();
         }
     }
     // A change that reached neither hive stays pending, so that a later save
     // tries again instead of the user's setting being lost without a word.
-    if (saved) item.MarkClean();
+    if (why.isEmpty()) {
+        item.MarkClean();
+        m_toldUnsaved.remove(item.Name());
+    }
+    return why;
+}
+
+namespace {
+
+// A setting as the user knows it.
+QString settingFor(const QString& name, const QVariant& value) {
+    const QString text = value.toString();
+    if (name == kReportYear) return QStringLiteral("the report year ") + text;
+    if (name == kReportRoot) return QStringLiteral("the report folder ") + QDir::toNativeSeparators(text);
+    if (name == kBackColor) return QStringLiteral("the background color");
+    if (name == kShowPrompt)
+        return text == QLatin1String("True") ? QStringLiteral("showing the input prompts")
+                                             : QStringLiteral("hiding the input prompts");
+    if (name == kCountyDefault)
+        return text.isEmpty() ? QStringLiteral("no default county") : QStringLiteral("the default county ") + text;
+    if (name == kCountyBehavior || name == kCountySorting) return QStringLiteral("the county list's options");
+    if (name == kOptionA || name == kOptionB || name == kOptionC)
+        return QStringLiteral("the program version ") + text + QStringLiteral(" last announced");
+    if (name == kResourcePath) return QStringLiteral("the resource folder ") + QDir::toNativeSeparators(text);
+    return QStringLiteral("the setting ") + name;
+}
+
+QString listed(const QStringList& items) {
+    if (items.size() < 2) return items.value(0);
+    return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+           items.last();
+}
+
+} // namespace
+
+void Configuration::tellUnsaved(const QList<const ConfigItem*>& items, const QString& why) {
+    QStringList what;
+    for (const ConfigItem* item : items) {
+        const auto told = m_toldUnsaved.constFind(item->Name());
+        if (told != m_toldUnsaved.cend() && *told == item->Value) continue;
+        m_toldUnsaved.insert(item->Name(), item->Value);
+        const QString setting = settingFor(item->Name(), item->Value);
+        if (!what.contains(setting)) what << setting;
+    }
+    if (what.isEmpty()) return;
+    RegAPI::TellOfSettings(QStringLiteral("The settings could not be saved: ") + listed(what) +
+                           QStringLiteral(" will not be there when the program starts next time.\r\n") + why +
+                           QStringLiteral("\r\nThis run goes on with ") +
+                           (what.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")) +
+                           QStringLiteral(", and the program tries to save ") +
+                           (what.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")) +
+                           QStringLiteral(" again when it ends."));
 }
 
 void Configuration::setValue(const QString& name, const QVariant& defaultValue, const QVariant& value) {
@@ -181,7 +235,10 @@ void Configuration::setShowPrompt(bool value) {
     setValue(kShowPrompt, QStringLiteral("True"), value ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
-void Configuration::Clear() { m_cache.clear(); }
+void Configuration::Clear() {
+    m_cache.clear();
+    m_toldUnsaved.clear();
+}
 
 QString Configuration::GetDynamicSetting(const QString& settingName) { return getText(settingName, QString()); }
 
@@ -194,9 +251,19 @@ void Configuration::Reset(qint32 lngValueID) {
     if (ConfigItem* item = m_cache.find(QString::fromLatin1(kWritableNames[lngValueID]))) item->Reset();
 }
 
-void Configuration::SaveAllSettings() {
-    for (auto& entry : m_cache)
-        if (entry.second.IsDirty()) SaveItem(entry.second);
+void Configuration::SaveAllSettings() { saveAll(true); }
+
+void Configuration::saveAll(bool tell) {
+    QList<const ConfigItem*> unsaved;
+    QString why;
+    for (auto& entry : m_cache) {
+        if (!entry.second.IsDirty()) continue;
+        const QString failure = SaveItem(entry.second);
+        if (failure.isEmpty()) continue;
+        unsaved << &entry.second;
+        why = failure;
+    }
+    if (tell && !unsaved.isEmpty()) tellUnsaved(unsaved, why);
 }
 
 QString Configuration::ReportRoot() { return getText(kReportRoot, DefaultReportRoot()); }
@@ -205,7 +272,9 @@ void Configuration::setReportRoot(const QString& value) {
     // depend on the program reaching its end.
     ConfigItem& item = GetItem(kReportRoot, DefaultReportRoot());
     item.Value = value;
-    if (item.IsDirty()) SaveItem(item);
+    if (!item.IsDirty()) return;
+    const QString why = SaveItem(item);
+    if (!why.isEmpty()) tellUnsaved({&item}, why);
 }
 
 qint16 Configuration::ReportYear() {
@@ -226,7 +295,8 @@ void Configuration::setReportYear(qint16 value) {
     const auto d = variantToNumber(item.Value);
     if (d && *d == double(value)) return;
     item.Value = QVariant::fromValue<qint16>(value);
-    SaveItem(item);
+    const QString why = SaveItem(item);
+    if (!why.isEmpty()) tellUnsaved({&item}, why);
 }
 
 } // namespace Vezedad

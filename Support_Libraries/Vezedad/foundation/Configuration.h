@@ -2,6 +2,8 @@
 #include "Vezedad/foundation/OrderedMap.h"
 #include "Vezedad/foundation/VezedadExport.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -38,9 +40,12 @@ private:
 };
 
 // The system's settings, read from the per-user hive, then the machine hive,
-// then the built-in default, and cached. The report year is written at once;
-// every other change when SaveAllSettings runs or the object ends. Made only
-// by its factory (one per thread, through Globals::Configuration).
+// then the built-in default, and cached. The report year and root are written
+// at once; every other change when SaveAllSettings runs or the object ends. A
+// write that reaches neither hive keeps the new value in use and pending, and
+// tells the user at once what was not kept and why (not when the object
+// ends, where nobody can be told). Made only by its factory (one per thread,
+// through Globals::Configuration).
 class VEZEDAD_EXPORT Configuration {
 public:
     Configuration();
@@ -90,12 +95,23 @@ public:
 private:
     QVariant GetRegSetting(const QString& name, const QVariant& defaultValue);
     ConfigItem& GetItem(const QString& name, const QVariant& defaultValue);
-    void SaveItem(ConfigItem& item);
+    // Writes the item: empty when it was saved, else why not, in the
+    // system's words. An item not saved stays changed, so that a later save
+    // tries again.
+    QString SaveItem(ConfigItem& item);
+    // Writes every changed item; with tell, the user hears of those that
+    // could not be saved.
+    void saveAll(bool tell);
+    // Tells the user which settings could not be saved and why, once for
+    // each value: a retry that fails again for a value already told is quiet.
+    void tellUnsaved(const QList<const ConfigItem*>& items, const QString& why);
     void setValue(const QString& name, const QVariant& defaultValue, const QVariant& value);
     qint32 getLong(const QString& name, qint32 defaultValue);
     QString getText(const QString& name, const QString& defaultValue);
 
     OrderedMap<QString, ConfigItem> m_cache;
+    // The value of each setting whose failed save the user was told of.
+    QHash<QString, QVariant> m_toldUnsaved;
     QString m_defaultResourcePath;
 };
 

@@ -358,6 +358,12 @@ bool Identity::mayReplace(const QString& path) {
     return true;
 }
 
+void Identity::knowFileAs(const Identity& reader, const QString& folder) {
+    const QString path = absolutePath(Globals::FSO().BuildPath(folder, Globals::IdentityFileName()));
+    const auto known = reader.m_known.constFind(path);
+    if (known != reader.m_known.cend()) m_known.insert(path, *known);
+}
+
 QString Identity::TakeReadNotice() {
     if (m_readUtf8.isEmpty()) return QString();
     const QString path = std::exchange(m_readUtf8, QString());

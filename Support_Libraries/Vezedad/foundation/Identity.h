@@ -126,6 +126,7 @@ Q_SIGNALS:
 private:
     friend IdentityPtr modGlobals::Identity(ZelReport& owner);
     friend IdentityPtr modGlobals::New_Identity();
+    friend class ZelReport;
 
     struct Field;
     void CopyRecord(const Identity& other);
@@ -140,6 +141,9 @@ private:
     // Whether path may be written: not a file found unreadable, unless the
     // user agrees to replace it.
     bool mayReplace(const QString& path);
+    // Knows the identity file in folder as reader last read it: a save there
+    // then asks only of a change made since.
+    void knowFileAs(const Identity& reader, const QString& folder);
 
     // A file that exists but could not be read, as it stood then.
     struct Unread {

@@ -15,7 +15,12 @@
 #include <QMutex>
 #include <QThread>
 #include <QtEndian>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
 
 namespace Vezedad::RegAPI {
 
@@ -114,11 +119,11 @@ qint32 keepDamagedHive(const QString& path, const QByteArray& bytes, QString& co
     return ERROR_SUCCESS;
 }
 
-// The user hears of a damaged hive when it is replaced, which happens once
-// for each damage since the hive is sound afterwards; on the thread of the
-// windows, once the hive's lock is let go: a box held open under the lock
-// would hold every other writer of the settings.
-void tellOfSettings(const QString& text) {
+} // namespace
+
+// On the thread of the windows, and never under the hive's lock: a box held
+// open under the lock would hold every other writer of the settings.
+void TellOfSettings(const QString& text) {
     const auto tell = [text] { Ui::MsgBox(text, Ui::vbExclamation | Ui::vbOKOnly, QStringLiteral("Settings")); };
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread())
@@ -127,8 +132,12 @@ void tellOfSettings(const QString& text) {
         QMetaObject::invokeMethod(app, tell, Qt::QueuedConnection);
 }
 
+namespace {
+
+// The user hears of a damaged hive when it is replaced, which happens once
+// for each damage since the hive is sound afterwards, once its lock is let go.
 void tellOfDamagedHive(const QString& path, const QString& copy) {
-    tellOfSettings(QStringLiteral("The settings file ") + path +
+    TellOfSettings(QStringLiteral("The settings file ") + path +
                    QStringLiteral(" was damaged and could not be read, so its settings were not used. A new "
                                   "settings file takes its place now; the damaged file is kept as ") +
                    copy + QLatin1Char('.'));
@@ -138,20 +147,41 @@ void tellOfDamagedHive(const QString& path, const QString& copy) {
 // first: a second name of their file keeps the settings it held, and the
 // user hears which, once.
 void tellOfSplitHive(const QString& path, const QString& others) {
-    tellOfSettings(QStringLiteral("The settings file ") + path + QStringLiteral(" also had ") + others +
+    TellOfSettings(QStringLiteral("The settings file ") + path + QStringLiteral(" also had ") + others +
                    QStringLiteral(" (a hard link). The settings are now saved under ") + path +
                    QStringLiteral(" alone; the other name keeps the settings as they were."));
 }
 
-bool folderWritable(HKEY hive) {
+// Why the last change of a hive on this thread failed, in the system's
+// words; empty when it did not fail or the result code says it all.
+thread_local QString gLastWriteFailure;
+
+QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Why the hive's folder or file cannot be written, in the system's words;
+// empty when it can.
+QString writeRefusal(HKEY hive) {
     const QString folder = hiveFolder(hive);
-    if (folder.isEmpty()) return false;
-    if (!QDir().mkpath(folder)) return false;
-    QFileInfo info(folder);
-    if (!info.isDir() || !info.isWritable()) return false;
-    QFileInfo fileInfo(hiveFile(hive));
-    return !fileInfo.exists() || fileInfo.isWritable();
+    if (folder.isEmpty()) return Utilities::WinAPIError(ERROR_ACCESS_DENIED).trimmed();
+    std::error_code made;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()), made);
+    if (made) return folder + QStringLiteral(" cannot be made (") + QString::fromLocal8Bit(made.message()) + u')';
+    const QByteArray folderName = QFile::encodeName(folder);
+    if (!QFileInfo(folder).isDir()) return folder + QStringLiteral(" is not a folder");
+    if (::access(folderName.constData(), W_OK) != 0) {
+        const int error = errno;
+        return folder + QStringLiteral(" cannot be written to (") + systemText(error) + u')';
+    }
+    const QString file = hiveFile(hive);
+    const QByteArray fileName = QFile::encodeName(file);
+    if (QFileInfo::exists(file) && ::access(fileName.constData(), W_OK) != 0) {
+        const int error = errno;
+        return file + QStringLiteral(" cannot be written to (") + systemText(error) + u')';
+    }
+    return QString();
 }
+
+bool folderWritable(HKEY hive) { return writeRefusal(hive).isEmpty(); }
 
 // Reads, changes and replaces the hive file under its lock (the writer's
 // own, which every save of the file takes); keptAs receives the name of the
@@ -190,6 +220,7 @@ template <class Change> qint32 modifyHiveLocked(HKEY hive, Change&& change, QStr
         file.writeBytes(QJsonDocument(root).toJson(QJsonDocument::Indented));
         file.commit();
     } catch (const ErrorInfo& error) {
+        gLastWriteFailure = error.Description();
         return FileWriter::isDiskFull(error.Number()) ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
     }
     keptAs = copy;
@@ -198,7 +229,8 @@ template <class Change> qint32 modifyHiveLocked(HKEY hive, Change&& change, QStr
 }
 
 template <class Change> qint32 modifyHive(HKEY hive, Change&& change) {
-    if (!folderWritable(hive)) return ERROR_ACCESS_DENIED;
+    gLastWriteFailure = writeRefusal(hive);
+    if (!gLastWriteFailure.isEmpty()) return ERROR_ACCESS_DENIED;
     QString keptAs;
     QString splitFrom;
     const qint32 rc = modifyHiveLocked(hive, std::forward<Change>(change), keptAs, splitFrom);
@@ -225,6 +257,8 @@ HKEY newHandle(HKEY hive, const QString& path, bool writable) {
 bool isHive(HKEY root) { return root == HKEY_CURRENT_USER || root == HKEY_LOCAL_MACHINE; }
 
 } // namespace
+
+QString LastWriteFailure() { return gLastWriteFailure; }
 
 QString hiveFile(HKEY hive) {
     const QString folder = hiveFolder(hive);

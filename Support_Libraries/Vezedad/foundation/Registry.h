@@ -47,6 +47,15 @@ VEZEDAD_EXPORT qint32 RegSetValueEx(HKEY key, const QString& valueName, quint32 
 VEZEDAD_EXPORT qint32 RegDeleteValue(HKEY key, const QString& valueName);
 VEZEDAD_EXPORT qint32 RegCloseKey(HKEY key);
 
+// Inside the library only. Why the last change of a hive on this thread
+// failed, in the system's words ("... cannot be written to (Read-only file
+// system)", a full disk's message); empty when it did not fail or its result
+// code says all there is.
+QString LastWriteFailure();
+// Tells the user something of the settings, in the "Settings" box: at once on
+// the thread of the windows, else queued to it.
+void TellOfSettings(const QString& text);
+
 } // namespace Vezedad::RegAPI
 
 namespace Vezedad::modRegistry {

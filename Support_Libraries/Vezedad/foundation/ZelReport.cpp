@@ -5,6 +5,7 @@
 #include "Vezedad/foundation/Globals.h"
 #include "Vezedad/foundation/Identity.h"
 #include "Vezedad/foundation/Utilities.h"
+#include "Vezedad/ui/Ui.h"
 
 #include <QDate>
 #include <QDir>
@@ -41,23 +42,15 @@ qint16 ZelReport::ReportYear() {
     return m_year;
 }
 
-void ZelReport::SetReportYear(qint16 year) {
-    confirmFolder(YearFolderPath(ReportRootPath(), year), true);
+void ZelReport::SetReportYear(qint16 year, bool keepIdentity) {
+    confirmFolder(YearFolderPath(ReportRootPath(), year), true, keepIdentity);
     m_year = year;
     if (m_allowPersistence) Globals::Configuration().setReportYear(year);
     Q_EMIT PropertyChanged(QStringLiteral("ReportYear"), QString::number(year));
 }
 
 void ZelReport::ChangeReportYear(qint32 intNewYear) {
-    // The current folder may be gone, offline or read-only: the identity in
-    // memory then goes with the year into the new folder. Only when there is
-    // no other folder to take it is the failed save the caller's to hear.
-    std::optional<ErrorInfo> unsaved;
-    try {
-        m_identity->Save();
-    } catch (...) {
-        unsaved = ErrorInfo::fromCurrentException();
-    }
+    std::optional<ErrorInfo> unsaved = saveIdentityHere();
     if (intNewYear == ReportYear()) {
         if (unsaved) throw *unsaved;
         return;
@@ -67,7 +60,68 @@ void ZelReport::ChangeReportYear(qint32 intNewYear) {
                         QStringLiteral("Report Year must be between ") + QString::number(m_minYear) +
                             QStringLiteral(" and ") + QString::number(m_maxYear) + QStringLiteral(", inclusive."),
                         QStringLiteral("Vezedad::ZelReport.ReportYear"));
-    SetReportYear(qint16(intNewYear));
+    const IdentityMove move = unsaved ? askBeforeLeaving(*unsaved, YearFolderPath(ReportRootPath(), qint16(intNewYear)))
+                                      : IdentityMove::Follow;
+    if (move == IdentityMove::Stay) return;
+    SetReportYear(qint16(intNewYear), move == IdentityMove::Keep);
+}
+
+std::optional<ErrorInfo> ZelReport::saveIdentityHere() {
+    if (!m_identity) return std::nullopt;
+    try {
+        m_identity->Save();
+    } catch (...) {
+        return ErrorInfo::fromCurrentException();
+    }
+    return std::nullopt;
+}
+
+// The current folder may be gone, offline or read-only. What the user typed
+// is then in no file yet, and the folder the identity goes to would read its
+// own identity over it: the user hears of it before anything changes, and
+// where that folder holds another identity, says which one to keep. Enter
+// (Cancel) stays where the typed identity is and replaces nothing.
+ZelReport::IdentityMove ZelReport::askBeforeLeaving(const ErrorInfo& unsaved, const QString& folder) {
+    const QString here = ReportPath();
+    const QString failure = QStringLiteral("The identity information could not be saved in ") + here +
+                            QStringLiteral(":\r\n") + unsaved.Description().trimmed() + QStringLiteral("\r\n\r\n");
+    const QString title = QStringLiteral("Identity Information");
+    IdentityPtr there = m_identity->Clone();
+    QStringList differences;
+    if (there->Read(folder)) {
+        for (qint32 id : {idBusinessName, idBusRegNumber, idCommercialSalesPermit, idCertificationId, idApplicatorName,
+                          idContactName, idPhone, idEmail}) {
+            const QString entered = m_identity->GetPropertyValue(id);
+            const QString saved = there->GetPropertyValue(id);
+            if (entered != saved)
+                differences << m_identity->GetPropertyName(id) + QStringLiteral(": \"") + entered +
+                                   QStringLiteral("\" entered now, \"") + saved + QStringLiteral("\" there");
+        }
+    }
+    if (differences.isEmpty()) {
+        const qint32 answer =
+            Ui::MsgBox(failure +
+                           QStringLiteral("Click 'OK' to go on: the identity entered now is "
+                                          "saved in ") +
+                           folder + QStringLiteral(" instead. Click 'Cancel' to stay in ") + here + QLatin1Char('.'),
+                       Ui::vbOKCancel | Ui::vbExclamation, title);
+        return answer == Ui::vbOK ? IdentityMove::Follow : IdentityMove::Stay;
+    }
+    const qint32 answer = Ui::MsgBox(
+        failure + folder + QStringLiteral(" holds another identity:\r\n") + differences.join(QStringLiteral("\r\n")) +
+            QStringLiteral("\r\n\r\nKeep the identity entered now?\r\nYes saves it in ") + folder +
+            QStringLiteral(" in place of the one there.\r\nNo takes the identity saved there; the one entered now "
+                           "is lost.\r\nCancel stays in ") +
+            here + QLatin1Char('.'),
+        Ui::vbYesNoCancel | Ui::vbExclamation | Ui::vbDefaultButton3, title);
+    if (answer == Ui::vbYes) {
+        // The user chose over the file just read: only a change made to it
+        // since is asked about again.
+        m_identity->knowFileAs(*there, folder);
+        return IdentityMove::Keep;
+    }
+    if (answer == Ui::vbNo) return IdentityMove::Follow;
+    return IdentityMove::Stay;
 }
 
 QString ZelReport::ReportRootPath() {
@@ -92,8 +146,14 @@ bool sameRoot(const QString& a, const QString& b) {
 
 void ZelReport::setReportRootPath(const QString& value) {
     if (sameRoot(value, ReportRootPath())) return;
+    // The identity the user typed stays in the folder it was typed for, as
+    // at a year change.
+    const QString folder = YearFolderPath(value, ReportYear());
+    const std::optional<ErrorInfo> unsaved = saveIdentityHere();
+    const IdentityMove move = unsaved ? askBeforeLeaving(*unsaved, folder) : IdentityMove::Follow;
+    if (move == IdentityMove::Stay) return;
     Utilities::CreateFolder(value);
-    confirmFolder(YearFolderPath(value, ReportYear()), true);
+    confirmFolder(folder, true, move == IdentityMove::Keep);
     if (m_allowPersistence) {
         Globals::Configuration().setReportRoot(value);
         m_unsavedRoot.clear();
@@ -111,8 +171,12 @@ QString ZelReport::ReportPath() { return YearFolderPath(ReportRootPath(), Report
 
 void ZelReport::ConfirmReportFolder() { confirmFolder(ReportPath(), false); }
 
-void ZelReport::confirmFolder(const QString& folder, bool identityMustFit) {
+void ZelReport::confirmFolder(const QString& folder, bool identityMustFit, bool keepIdentity) {
     Utilities::CreateFolder(folder);
+    if (m_identity && keepIdentity) {
+        m_identity->Save(folder);
+        return;
+    }
     if (!m_identity || m_identity->Read(folder)) return;
     try {
         m_identity->Save(folder);

@@ -1,5 +1,6 @@
 #pragma once
 #include "Vezedad/foundation/Enums.h"
+#include "Vezedad/foundation/ErrorInfo.h"
 #include "Vezedad/foundation/OrderedMap.h"
 #include "Vezedad/foundation/VezedadExport.h"
 
@@ -7,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QDate;
 
@@ -28,10 +30,13 @@ public:
     bool AllowPersistence() const { return m_allowPersistence; }
     void setAllowPersistence(bool value) { m_allowPersistence = value; }
     // Saves the identity into the current year folder, then moves to the year.
-    // A current folder that cannot take the identity (gone, offline,
-    // read-only) does not stop the change: the identity goes into the new
-    // folder. A new folder that cannot take it either stops the change and
-    // leaves everything as it was.
+    // When the current folder cannot take the identity (gone, offline,
+    // read-only) the user is told before anything changes and chooses: go on
+    // with the identity in memory into the new folder, or stay. Where the new
+    // folder holds another identity the user says which one to keep (Yes the
+    // one in memory, saved there in its place; No the one there; Cancel, the
+    // default, stays). A new folder that cannot take the identity stops the
+    // change and leaves everything as it was.
     void ChangeReportYear(qint32 intNewYear);
     qint16 DefaultYear() const { return m_defaultYear; }
     // The year folder's report files of the form types and the file type,
@@ -47,7 +52,9 @@ public:
     static bool IsReportFileName(const QString& name, qint32 formType, qint32 fileType);
     QString ReportPath();
     QString ReportRootPath();
-    // Like a year change: the new root's year folder must take the identity.
+    // Like a year change: the identity is saved into the current year folder
+    // first (asking as a year change does when it cannot be), and the new
+    // root's year folder must take it.
     void setReportRootPath(const QString& value);
     qint16 ReportYearMax() const { return m_maxYear; }
     qint16 ReportYearMin() const { return m_minYear; }
@@ -77,14 +84,23 @@ private:
 
     // The identity's own changes, announced as the model's.
     void RaisePropertyChanged(const QString& strName, const QString& strValue);
-    // Moves to the year, once its folder holds the identity.
-    void SetReportYear(qint16 year);
+    // Moves to the year, once its folder holds the identity: the one it
+    // holds already, unless keepIdentity saves the one in memory there.
+    void SetReportYear(qint16 year, bool keepIdentity = false);
+    // What the identity in memory does when it leaves its folder for another.
+    enum class IdentityMove { Follow, Keep, Stay };
+    // The failure of the identity's save into the current year folder, if any.
+    std::optional<ErrorInfo> saveIdentityHere();
+    // Asks the user what becomes of the identity that could not be saved
+    // before it leaves for folder.
+    IdentityMove askBeforeLeaving(const ErrorInfo& unsaved, const QString& folder);
     static QString FilePattern(qint32 formType, qint32 fileType);
     QString YearFolderPath(const QString& root, qint16 year) const;
     // Creates the folder; the identity then reads itself from it, or saves
-    // itself there when the folder has no readable file. A folder that cannot
-    // take the identity raises when identityMustFit is set.
-    void confirmFolder(const QString& folder, bool identityMustFit);
+    // itself there when the folder has no readable file; keepIdentity saves
+    // it there whatever the folder holds. A folder that cannot take the
+    // identity raises when identityMustFit is set.
+    void confirmFolder(const QString& folder, bool identityMustFit, bool keepIdentity = false);
 
     bool m_allowPersistence = true;
     qint16 m_minYear = 2000;

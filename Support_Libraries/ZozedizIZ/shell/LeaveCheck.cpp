@@ -87,6 +87,9 @@ protected:
             if (watched->isWidgetType())
                 focusIn(static_cast<QWidget*>(watched), static_cast<QFocusEvent*>(event)->reason());
             break;
+        case QEvent::FocusOut:
+            if (watched->isWidgetType()) focusOut(static_cast<QWidget*>(watched));
+            break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             // The press that moved the focus out of the box: its widget must
@@ -157,6 +160,17 @@ private:
         }
     }
 
+    // A box can hold the focus without a FocusIn seen here: the window
+    // gives it back as it becomes active again after a dialog, on some
+    // platforms before it is shown as active. Leaving it is leaving a box
+    // all the same.
+    void focusOut(QWidget* widget) {
+        if (m_running) return;
+        dropHiddenPending();
+        if (m_pending && m_pending->window() == widget->window()) return;
+        if (QWidget* box = boxOf(widget)) m_pending = box;
+    }
+
     void runQueued() {
         if (!m_queued) return;
         m_queued = false;
@@ -170,6 +184,10 @@ private:
     bool shortcut(QWidget* receiver) {
         if (m_running) return true;
         dropHiddenPending();
+        // The box that holds the focus of the shortcut's window, even where
+        // no FocusIn of it was seen (see focusOut).
+        if (!(m_pending && m_pending->window() == receiver->window()))
+            if (QWidget* box = boxOf(receiver->window()->focusWidget())) m_pending = box;
         QWidget* target = receiver;
         if (auto* label = qobject_cast<QLabel*>(receiver)) target = label->buddy();
         if (!target || target->focusPolicy() == Qt::NoFocus || !leavesPending(target)) return true;

@@ -166,8 +166,12 @@ void frmController::buildMenus() {
     };
     procedure(mnuFileSave, "mnuFileSave_Click", [this] { mnuFileSave_Click(); });
     guarded(mnuFileExit, "mnuFileExit_Click", [this] { close(); });
-    procedure(mnuToolsRoot, "mnuToolsRoot_Click", [this] { RaiseEvent([](auto& e) { e.ChangeReportRoot(); }); });
-    guarded(mnuToolsYear, "mnuToolsYear_Click", [this] { RaiseEvent([](auto& e) { e.ChangeYear(); }); });
+    procedure(mnuToolsRoot, "mnuToolsRoot_Click", [this] {
+        if (InputsKept()) RaiseEvent([](auto& e) { e.ChangeReportRoot(); });
+    });
+    guarded(mnuToolsYear, "mnuToolsYear_Click", [this] {
+        if (InputsKept()) RaiseEvent([](auto& e) { e.ChangeYear(); });
+    });
     procedure(mnuToolsProduct, "mnuToolsProduct_Click", [this] { mnuToolsProduct_Click(); });
     procedure(mnuToolsUpload, "mnuToolsUpload_Click", [this] { mnuToolsUpload_Click(); });
     guarded(mnuToolsBackcolor, "mnuToolsBackcolor_Click", [this] { mnuToolsBackcolor_Click(); });
@@ -179,10 +183,12 @@ void frmController::buildMenus() {
         settings.SaveAllSettings();
     });
     guarded(mnuValidateFile, "mnuValidateFile_Click", [this] {
+        if (!InputsKept()) return;
         qint32 formType = SelectedForm();
         RaiseEvent([&](auto& e) { e.DoValidation(formType); });
     });
     guarded(mnuValidateFolder, "mnuValidateFolder_Click", [this] {
+        if (!InputsKept()) return;
         qint32 formType = Vezedad::zfotAll;
         RaiseEvent([&](auto& e) { e.DoValidation(formType); });
     });
@@ -541,12 +547,16 @@ void frmController::Validate() {
 
 void frmController::ShowHelp(qint32 docID) { Vezedad::Globals::Documentation().ShowDoc(docID, m_optionType); }
 
+bool frmController::InputsKept() {
+    return LeaveCheck::InputsKept([this] { Validate(); });
+}
+
 void frmController::mnuFileSave_Click() {
-    if (LeaveCheck::InputsKept([this] { ucIdentityUI->Validate(); })) mobjReport->Identity()->Save();
+    if (InputsKept()) mobjReport->Identity()->Save();
 }
 
 void frmController::mnuToolsUpload_Click() {
-    if (LeaveCheck::InputsKept([this] { Validate(); })) RaiseEvent([](auto& e) { e.Upload(); });
+    if (InputsKept()) RaiseEvent([](auto& e) { e.Upload(); });
 }
 
 void frmController::mnuToolsProduct_Click() { modGlobals::EpaList().EditList(); }

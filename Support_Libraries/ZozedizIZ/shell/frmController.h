@@ -100,6 +100,11 @@ private:
     qint32 SelectedForm() const;
     bool perApplicator() const;
     void Validate();
+    // Takes the edit still in the focused box, as leaving the box would: a
+    // menu command moves no focus, so every one that acts on the identity or
+    // its folder starts here. False when the box refused its value (it told
+    // the user why).
+    bool InputsKept();
     bool Form_QueryUnload(qint16 unloadMode);
     void Form_Unload();
     // Tells the user, once, what the last read of the identity file found

@@ -52,6 +52,8 @@ private slots:
     void damagedReportYearReadsAsNone_data();
     void damagedReportYearReadsAsNone();
     void refusedEverywhereStaysPending();
+    void unsavedSettingIsToldOnce_data();
+    void unsavedSettingIsToldOnce();
     void machineRefusalFallsBackToUser();
     void damagedHiveFileReadsAsEmpty();
     void malformedValuesCountAsMissing_data();

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
@@ -234,11 +235,88 @@ void tst_foundation::refusedEverywhereStaysPending() {
     QFile blocker(TestSupport::userConfigDir());
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    c.SaveAllSettings();
+    {
+        TestSupport::UiScript ui;
+        ui.expectBox(); // what was not kept
+        c.SaveAllSettings();
+    }
     QFile::remove(TestSupport::userConfigDir());
     TestSupport::unblockMachineSettings();
     c.SaveAllSettings(); // the change is still pending and reaches the machine hive now
     QCOMPARE(stored(HKEY_LOCAL_MACHINE, QStringLiteral("BackColor")), QVariant(77));
+}
+
+// A setting that reaches neither hive (the user's settings folder is a
+// plain file, the machine's cannot be written) is told at once, naming what
+// was not kept and why; it stays in use and pending. A retry that fails
+// again (as the one at exit) tells nothing more; another setting's failure
+// names that setting alone. Once the hive can be written it is saved.
+void tst_foundation::unsavedSettingIsToldOnce_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("report year") << QStringLiteral("ReportYear") << QStringLiteral("the report year 2025");
+    QTest::newRow("report folder") << QStringLiteral("ReportRoot") << QStringLiteral("the report folder /data/reports");
+    QTest::newRow("background color") << QStringLiteral("BackColor") << QStringLiteral("the background color");
+}
+
+void tst_foundation::unsavedSettingIsToldOnce() {
+    QFETCH(QString, name);
+    QFETCH(QString, said);
+    Configuration& c = Globals::Configuration();
+    TestSupport::blockMachineSettings();
+    QDir(TestSupport::userConfigDir()).removeRecursively();
+    TestSupport::writeFile(TestSupport::userConfigDir(), QByteArray());
+    auto unblock = qScopeGuard([] { QFile::remove(TestSupport::userConfigDir()); });
+    const auto current = [&]() -> QString {
+        Configuration& now = Globals::Configuration();
+        if (name == QLatin1String("ReportYear")) return QString::number(now.ReportYear());
+        if (name == QLatin1String("ReportRoot")) return now.ReportRoot();
+        return QString::number(now.BackColor());
+    };
+    const QString value = name == QLatin1String("ReportYear")   ? QStringLiteral("2025")
+                          : name == QLatin1String("ReportRoot") ? QStringLiteral("/data/reports")
+                                                                : QString::number(0x123456);
+    {
+        TestSupport::UiScript ui;
+        ui.expectBox();
+        if (name == QLatin1String("ReportYear")) {
+            c.setReportYear(2025);
+        } else if (name == QLatin1String("ReportRoot")) {
+            c.setReportRoot(value);
+        } else {
+            c.setBackColor(0x123456);
+            c.SaveAllSettings();
+        }
+        QCOMPARE(ui.boxes().size(), 1);
+        const Ui::MessageBoxCall box = ui.boxes().at(0);
+        QCOMPARE(box.title, QStringLiteral("Settings"));
+        QCOMPARE(box.buttons, qint32(Ui::vbExclamation | Ui::vbOKOnly));
+        QVERIFY2(box.prompt.startsWith(QStringLiteral("The settings could not be saved: ") + said +
+                                       QStringLiteral(" will not be there when the program starts next time.\r\n") +
+                                       TestSupport::userConfigDir() + QStringLiteral(" cannot be made (")),
+                 qPrintable(box.prompt));
+        QVERIFY2(box.prompt.endsWith(QStringLiteral(
+                     "\r\nThis run goes on with it, and the program tries to save it again when it ends.")),
+                 qPrintable(box.prompt));
+        QCOMPARE(current(), value);
+
+        c.SaveAllSettings();
+        QCOMPARE(ui.boxes().size(), 1);
+
+        ui.expectBox();
+        c.setShowPrompt(false);
+        c.SaveAllSettings();
+        QCOMPARE(ui.boxes().size(), 2);
+        QVERIFY2(ui.boxes().at(1).prompt.startsWith(
+                     QStringLiteral("The settings could not be saved: hiding the input prompts will not be there")),
+                 qPrintable(ui.boxes().at(1).prompt));
+    }
+    unblock.dismiss();
+    QFile::remove(TestSupport::userConfigDir());
+    c.SaveAllSettings();
+    QCOMPARE(TestSupport::storedSetting(name), value);
+    Globals::Release();
+    QCOMPARE(current(), value);
 }
 
 void tst_foundation::machineRefusalFallsBackToUser() {

@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/UiScript.h"
 
 #include "Vezedad/foundation/Configuration.h"
 #include "Vezedad/foundation/ErrorInfo.h"
@@ -103,8 +104,8 @@ void tst_report::changeToSameYearRaisesNothing() {
 }
 
 // The current year folder may be deleted, on a share gone offline or
-// read-only: the identity in memory then goes with the year into the new
-// folder.
+// read-only: the user hears of it before the year changes, and the identity
+// in memory then goes with the year into the new folder.
 void tst_report::yearChangeOutlivesALostFolder_data() {
     QTest::addColumn<bool>("fileInItsPlace");
     QTest::newRow("folder deleted") << false;
@@ -121,7 +122,15 @@ void tst_report::yearChangeOutlivesALostFolder() {
     QVERIFY(QDir(lost).removeRecursively());
     if (fileInItsPlace) TestSupport::writeFile(lost, "x");
 
-    report.ChangeReportYear(2021);
+    {
+        TestSupport::UiScript ui;
+        ui.expectBox(Ui::vbOK);
+        report.ChangeReportYear(2021);
+        QCOMPARE(ui.boxes().size(), 1);
+        QVERIFY2(ui.boxes().at(0).prompt.startsWith(QStringLiteral("The identity information could not be saved in ") +
+                                                    lost),
+                 qPrintable(ui.boxes().at(0).prompt));
+    }
     QCOMPARE(report.ReportYear(), qint16(2021));
     QCOMPARE(identity->BusinessName(), QStringLiteral("Green"));
     QVERIFY(TestSupport::readFile(m_root->filePath(QStringLiteral("ZOV2021/identity.txt"))).startsWith("Green|"));

@@ -248,6 +248,21 @@ class tst_controller : public QObject {
         QFile::copy(QStringLiteral(TEST_DATA_DIR "/") + name, path);
         return path;
     }
+    // Clicks into the permit box and types a new permit over the old one,
+    // as a user does: the new one is still only in its box.
+    QLineEdit* typePermit() {
+        window().activateWindow();
+        if (!QTest::qWaitForWindowActive(&window())) qWarning("the Control Center is not active");
+        auto* permit = child<QLineEdit>("txtPermitNumber");
+        QTest::mouseClick(permit, Qt::LeftButton);
+        if (!QTest::qWaitFor([permit] { return permit->hasFocus(); })) qWarning("the permit box has no focus");
+        QTest::keyClick(permit, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : QStringLiteral("R54321")) {
+            QTest::keyClicks(permit, QString(c));
+            QApplication::processEvents();
+        }
+        return permit;
+    }
     QString file(const QString& name, const QByteArray& bytes) {
         const QString path = m_files.filePath(name);
         writeFile(path, bytes);
@@ -523,6 +538,194 @@ private slots:
         report().ChangeReportYear(2024);
     }
 
+    // An edit still in its box goes with every command that takes the
+    // identity to another folder, by the menu's keys as by the button's: it
+    // is saved in the folder it was typed for first. Where that folder
+    // cannot be written (here it was removed, as a stick pulled out) the user
+    // hears of it before anything changes and, where the new folder holds
+    // another identity (a fixture), says which one to keep: Cancel stays.
+    void typedIdentityOutlivesAFolderChange_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("writable");      // the current year folder
+        QTest::addColumn<bool>("targetHolds");   // the new folder holds the other identity
+        QTest::addColumn<qint32>("answer");      // to the question; 0: none is asked; -1: Enter in the real box
+        QTest::addColumn<bool>("changes");       // the year or root changed
+        QTest::addColumn<QString>("kept");       // the permit in memory and in its box
+        QTest::addColumn<QString>("targetFile"); // the permit in the new folder's file; "": none
+        const QString typed = QStringLiteral("R54321");
+        const QString other = QStringLiteral("R99999");
+        using namespace Vezedad::Ui;
+        QTest::newRow("year menu") << "year menu" << true << true << qint32(0) << true << other << other;
+        QTest::newRow("year button") << "year button" << true << true << qint32(0) << true << other << other;
+        QTest::newRow("root menu") << "root menu" << true << true << qint32(0) << true << other << other;
+        QTest::newRow("root menu, new folder empty")
+            << "root menu" << true << false << qint32(0) << true << typed << typed;
+        QTest::newRow("year menu, unsaved, Yes")
+            << "year menu" << false << true << qint32(vbYes) << true << typed << typed;
+        QTest::newRow("year button, unsaved, Yes")
+            << "year button" << false << true << qint32(vbYes) << true << typed << typed;
+        QTest::newRow("year menu, unsaved, No")
+            << "year menu" << false << true << qint32(vbNo) << true << other << other;
+        QTest::newRow("year menu, unsaved, Cancel")
+            << "year menu" << false << true << qint32(vbCancel) << false << typed << other;
+        QTest::newRow("year menu, unsaved, Enter")
+            << "year menu" << false << true << qint32(-1) << false << typed << other;
+        QTest::newRow("year menu, unsaved, new folder empty, OK")
+            << "year menu" << false << false << qint32(vbOK) << true << typed << typed;
+        QTest::newRow("year menu, unsaved, new folder empty, Cancel")
+            << "year menu" << false << false << qint32(vbCancel) << false << typed << QString();
+        QTest::newRow("root menu, unsaved, Yes")
+            << "root menu" << false << true << qint32(vbYes) << true << typed << typed;
+        QTest::newRow("root menu, unsaved, Cancel")
+            << "root menu" << false << true << qint32(vbCancel) << false << typed << other;
+    }
+    void typedIdentityOutlivesAFolderChange() {
+        QFETCH(QString, command);
+        QFETCH(bool, writable);
+        QFETCH(bool, targetHolds);
+        QFETCH(qint32, answer);
+        QFETCH(bool, changes);
+        QFETCH(QString, kept);
+        QFETCH(QString, targetFile);
+        const bool root = command.startsWith(QLatin1String("root"));
+        const QString oldRoot = report().ReportRootPath();
+        const QString current = report().ReportPath();
+        const QString newRoot = m_files.filePath(QStringLiteral("OtherRoot"));
+        const QString target = root ? newRoot + QStringLiteral("/ZOV2024") : QDir(oldRoot).filePath("ZOV2023");
+        const auto restore = qScopeGuard([&] {
+            QDir().mkpath(current);
+            report().setReportRootPath(oldRoot);
+            report().ChangeReportYear(2024);
+            QDir(target).removeRecursively();
+        });
+        QDir(target).removeRecursively();
+        QVERIFY(QDir().mkpath(target));
+        if (targetHolds)
+            QVERIFY(QFile::copy(QStringLiteral(TEST_DATA_DIR "/identity_other.txt"), target + "/identity.txt"));
+        report().Identity()->Save();
+        if (!writable) QVERIFY(QDir(current).removeRecursively());
+        QLineEdit* permit = typePermit();
+
+        UiScript ui;
+        if (root) {
+            ui.expectFolder(newRoot);
+        } else {
+            ui.expectModal([](QDialog& d) {
+                auto* years = d.findChild<QComboBox*>("cboYear");
+                QCOMPARE(years->currentText(), QStringLiteral("2024"));
+                QTest::keyClick(years, Qt::Key_Down);
+                QTest::keyClick(years, Qt::Key_Return);
+            });
+        }
+        if (answer < 0)
+            ui.expectRealBox();
+        else if (answer)
+            ui.expectBox(answer);
+        if (command == QLatin1String("year button")) {
+            QTest::keyClick(&window(), Qt::Key_Y, Qt::AltModifier);
+            // The button's key presses it a moment later, as a click shows.
+            QTRY_COMPARE(ui.modalNames(), QStringList{"frmChangeYear"});
+        } else {
+            QTest::keyClick(&window(), Qt::Key_T, Qt::AltModifier);
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            QTest::keyClick(QApplication::activePopupWidget(), root ? Qt::Key_R : Qt::Key_Y);
+        }
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+
+        if (root)
+            QCOMPARE(report().ReportRootPath(), changes ? newRoot : oldRoot);
+        else
+            QCOMPARE(report().ReportYear(), qint16(changes ? 2023 : 2024));
+        QCOMPARE(report().Identity()->SalesPermitNumber(), kept);
+        QCOMPARE(permit->text(), kept);
+        if (writable) QVERIFY(readFile(current + QStringLiteral("/identity.txt")).contains("|R54321|"));
+        const QString targetIdentity = target + QStringLiteral("/identity.txt");
+        if (targetFile.isEmpty())
+            QVERIFY(!QFile::exists(targetIdentity));
+        else
+            QVERIFY2(readFile(targetIdentity).contains(("|" + targetFile + "|").toLatin1()),
+                     readFile(targetIdentity).constData());
+        QCOMPARE(ui.boxes().size(), answer ? 1 : 0);
+        if (!answer) return;
+        const Vezedad::Ui::MessageBoxCall box = ui.boxes().at(0);
+        QCOMPARE(box.title, QStringLiteral("Identity Information"));
+        QVERIFY2(box.prompt.startsWith(QStringLiteral("The identity information could not be saved in ") + current +
+                                       QStringLiteral(":\r\nPath not found: ")),
+                 qPrintable(box.prompt));
+        if (targetHolds) {
+            QCOMPARE(box.buttons,
+                     qint32(Vezedad::Ui::vbYesNoCancel | Vezedad::Ui::vbExclamation | Vezedad::Ui::vbDefaultButton3));
+            QVERIFY2(box.prompt.contains(target + QStringLiteral(" holds another identity:\r\n")),
+                     qPrintable(box.prompt));
+            QVERIFY2(box.prompt.contains(QStringLiteral("\"R54321\" entered now, \"R99999\" there")),
+                     qPrintable(box.prompt));
+        } else {
+            QCOMPARE(box.buttons, qint32(Vezedad::Ui::vbOKCancel | Vezedad::Ui::vbExclamation));
+        }
+    }
+
+    // The other commands that act on the identity take the edit still in its
+    // box too, from the menu's keys: Validate File saves it before the file
+    // is chosen, Exit before the window closes.
+    void menuCommandsTakeTheTypedEdit_data() {
+        QTest::addColumn<int>("menu");
+        QTest::addColumn<int>("item");
+        QTest::newRow("Validate, File") << int(Qt::Key_V) << int(Qt::Key_F);
+        QTest::newRow("File, Exit") << int(Qt::Key_F) << int(Qt::Key_X);
+    }
+    void menuCommandsTakeTheTypedEdit() {
+        QFETCH(int, menu);
+        QFETCH(int, item);
+        report().Identity()->Save();
+        typePermit();
+        UiScript ui;
+        if (item == Qt::Key_F) ui.expectDialogCancel();
+        QTest::keyClick(&window(), Qt::Key(menu), Qt::AltModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key(item));
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(window().isVisible(), item != Qt::Key_X);
+        QCOMPARE(report().Identity()->SalesPermitNumber(), QStringLiteral("R54321"));
+        QVERIFY(readFile(identityFile()).contains("|R54321|"));
+    }
+
+    // Settings that cannot be written (the user's settings folder is a plain
+    // file, the machine's blocked): a colour chosen in the window is told at
+    // once; the exit's retry tells what was kept for it (a default county)
+    // and not the colour a second time.
+    void settingsNotSavedAreToldOnceUpToTheExit() {
+        Vezedad::Configuration& settings = Vezedad::Globals::Configuration();
+        const qint32 colour = settings.BackColor();
+        TestSupport::blockMachineSettings();
+        QDir(TestSupport::userConfigDir()).removeRecursively();
+        writeFile(TestSupport::userConfigDir(), QByteArray());
+        const auto unblock = qScopeGuard([&] {
+            QFile::remove(TestSupport::userConfigDir());
+            TestSupport::unblockMachineSettings();
+            settings.setBackColor(colour);
+            settings.setCountySelectorDefault(QString());
+            settings.SaveAllSettings();
+        });
+        UiScript ui;
+        ui.expectColor(0x224466);
+        ui.expectBox();
+        trigger("mnuToolsBackcolor");
+        QCOMPARE(ui.boxes().size(), 1);
+        QVERIFY2(ui.boxes().at(0).prompt.startsWith(QStringLiteral("The settings could not be saved: the background "
+                                                                   "color will not be there")),
+                 qPrintable(ui.boxes().at(0).prompt));
+        QCOMPARE(settings.BackColor(), 0x224466);
+
+        settings.setCountySelectorDefault(QStringLiteral("05"));
+        ui.expectBox();
+        click("cmdExit");
+        QVERIFY(!window().isVisible());
+        QCOMPARE(ui.boxes().size(), 2);
+        QVERIFY2(ui.boxes().at(1).prompt.startsWith(QStringLiteral("The settings could not be saved: the default "
+                                                                   "county 05 will not be there")),
+                 qPrintable(ui.boxes().at(1).prompt));
+    }
+
     void exitPaths_data() {
         QTest::addColumn<bool>("complete");
         QTest::addColumn<bool>("saveFails");
@@ -530,7 +733,7 @@ private slots:
         QTest::addColumn<bool>("closes");
         QTest::newRow("incomplete, Cancel") << false << false << qint32(Vezedad::Ui::vbCancel) << false;
         QTest::newRow("incomplete, OK") << false << false << qint32(Vezedad::Ui::vbOK) << true;
-        QTest::newRow("complete") << true << false << 0 << true;
+        QTest::newRow("complete") << true << false << qint32(0) << true;
         QTest::newRow("save fails, Cancel") << true << true << qint32(Vezedad::Ui::vbCancel) << false;
         QTest::newRow("save fails, OK") << true << true << qint32(Vezedad::Ui::vbOK) << true;
     }

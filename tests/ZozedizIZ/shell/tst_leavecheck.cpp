@@ -228,6 +228,43 @@ private slots:
         QCOMPARE(w.checksA, 1);
     }
 
+    // After a dialog the window gives the focus back to the box that had
+    // it, where no FocusIn may be seen (on X without a window manager): a
+    // shortcut or a click that leaves the box still checks what is in it.
+    void aBoxGivenBackAfterADialogIsChecked_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("button mnemonic") << "button mnemonic";
+        QTest::newRow("mouse on a button") << "click OK";
+    }
+    void aBoxGivenBackAfterADialogIsChecked() {
+        QFETCH(QString, how);
+        Window w;
+        QVERIFY(w.showAndFocus(w.txtA));
+        UiScript ui;
+        ui.expectModal([](QDialog& dialog) {
+            dialog.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            dialog.accept();
+        });
+        QDialog dialog(&w.window);
+        dialog.setObjectName(QStringLiteral("frmDialog"));
+        dialog.setWindowTitle(QStringLiteral("Dialog"));
+        auto* field = new QLineEdit(&dialog);
+        field->setAccessibleName(QStringLiteral("Field"));
+        Vezedad::Ui::ExecModal(dialog);
+        w.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        settle();
+        QTRY_VERIFY(w.txtA->hasFocus());
+        QTest::keyClicks(w.txtA, QStringLiteral("bad"));
+        ui.expectBox();
+        leave(w, how);
+        QCOMPARE(w.checksA, 1);
+        QTRY_VERIFY(w.txtA->hasFocus());
+        QTest::qWait(150); // longer than a mnemonic's animated click
+        QCOMPARE(w.okClicks, 0);
+    }
+
     // A menu taking the focus is no leaving.
     void aMenuStartsNoCheck() {
         Window w;
