@@ -671,6 +671,7 @@ private slots:
         QTest::addColumn<int>("menu");
         QTest::addColumn<int>("item");
         QTest::newRow("Validate, File") << int(Qt::Key_V) << int(Qt::Key_F);
+        QTest::newRow("Validate, Folder") << int(Qt::Key_V) << int(Qt::Key_D);
         QTest::newRow("File, Exit") << int(Qt::Key_F) << int(Qt::Key_X);
     }
     void menuCommandsTakeTheTypedEdit() {
@@ -679,7 +680,15 @@ private slots:
         report().Identity()->Save();
         typePermit();
         UiScript ui;
-        if (item == Qt::Key_F) ui.expectDialogCancel();
+        if (item == Qt::Key_D) {
+            // No folder picked: the run validates nothing and says so.
+            ui.expectBox(Vezedad::Ui::vbNo);
+            ui.expectDialogCancel();
+            ui.expectModal(progressRuns());
+            ui.expectBox();
+        } else if (item == Qt::Key_F) {
+            ui.expectDialogCancel();
+        }
         QTest::keyClick(&window(), Qt::Key(menu), Qt::AltModifier);
         QTRY_VERIFY(QApplication::activePopupWidget());
         QTest::keyClick(QApplication::activePopupWidget(), Qt::Key(item));
