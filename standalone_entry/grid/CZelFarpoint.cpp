@@ -636,29 +636,6 @@ int CZelFarpoint::ClipboardRowCount() const { return GridClipboard::rowCount(QGu
 
 namespace {
 
-// What of a clipboard text pasted from column firstCol on lies past the
-// grid's last column: the fields that hold more than blanks (empty ones lose
-// nothing) and the rows they are in.
-struct LeftOut {
-    qint64 fields = 0;
-    qint64 rows = 0;
-};
-
-LeftOut leftOutOfPaste(QStringView text, int firstCol, int columns) {
-    LeftOut out;
-    const qsizetype room = std::max(columns - firstCol + 1, 0);
-    GridClipboard::Rows reader(text);
-    QVarLengthArray<QStringView, 32> cells;
-    while (reader.next(cells)) {
-        qint64 here = 0;
-        for (qsizetype i = room; i < cells.size(); ++i)
-            if (!Vezedad::trimBlanks(cells[i]).isEmpty()) ++here;
-        out.fields += here;
-        out.rows += here > 0 ? 1 : 0;
-    }
-    return out;
-}
-
 QString counted(qint64 n, const char* one, const char* many) {
     return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
 }
@@ -671,8 +648,7 @@ void CZelFarpoint::paste(bool insert) {
     const int n = ClipboardRowCount();
     if (n == 0) return;
     if (g.activeRow() < 1) g.setActiveCell(1, 1);
-    const LeftOut left =
-        leftOutOfPaste(QGuiApplication::clipboard()->text(), std::max(g.activeCol(), 1), g.columnCount());
+    qint64 fieldsLeftOut = 0, rowsLeftOut = 0;
     {
         const int a = std::max(g.activeRow(), 1);
         RepaintSuspension suspended(g);
@@ -685,19 +661,19 @@ void CZelFarpoint::paste(bool insert) {
             g.setActiveCell(col, a);
         }
         // The grid grows to hold every pasted row, wherever the active cell is.
-        const int pasted = g.clipboardPaste();
+        const int pasted = g.clipboardPaste(fieldsLeftOut, rowsLeftOut);
         Vezedad::Validator& validator = Vezedad::Globals::Validator();
         const bool listened = heard();
         for (int r = a; r < a + pasted; ++r) ValidateRow(r, validator, listened);
         g.setRowCount(g.lastDataRow() + 5);
         m_dirty = true;
     }
-    if (left.fields == 0) return;
+    if (fieldsLeftOut == 0) return;
     // What fits is pasted; what did not is never dropped without a word.
-    Vezedad::Ui::MsgBox(counted(left.fields, "field", "fields") + QStringLiteral(" of ") +
-                            counted(left.rows, "pasted row", "pasted rows") +
+    Vezedad::Ui::MsgBox(counted(fieldsLeftOut, "field", "fields") + QStringLiteral(" of ") +
+                            counted(rowsLeftOut, "pasted row", "pasted rows") +
                             QStringLiteral(" lay past the grid's last column (\"") + g.column(g.columnCount()).header +
-                            QStringLiteral("\") and ") + QLatin1String(left.fields == 1 ? "was" : "were") +
+                            QStringLiteral("\") and ") + QLatin1String(fieldsLeftOut == 1 ? "was" : "were") +
                             QStringLiteral(" left out. The rest was pasted."),
                         Vezedad::Ui::vbOKOnly | Vezedad::Ui::vbExclamation, ZozedizIZ::Globals::StdErrHeader(), m_grid);
 }

@@ -4,6 +4,8 @@
 #include "grid/GridDelegate.h"
 #include "grid/GridHeader.h"
 
+#include "Vezedad/foundation/Text.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -891,6 +893,13 @@ void ReportGrid::clipboardCut() {
 }
 
 int ReportGrid::clipboardPaste() {
+    qint64 fields = 0, rows = 0;
+    return clipboardPaste(fields, rows);
+}
+
+int ReportGrid::clipboardPaste(qint64& fieldsLeftOut, qint64& rowsLeftOut) {
+    fieldsLeftOut = 0;
+    rowsLeftOut = 0;
     const QString text = QGuiApplication::clipboard()->text();
     const int rows = GridClipboard::rowCount(text);
     if (rows == 0) return 0;
@@ -902,7 +911,15 @@ int ReportGrid::clipboardPaste() {
     if (m_model->rows() < firstRow + rows) m_model->setRows(firstRow + rows);
     GridClipboard::Rows reader(text);
     QVarLengthArray<QStringView, 32> cells;
-    for (int r = firstRow; reader.next(cells); ++r) m_model->setCells(r, firstCol, cells.data(), cells.size());
+    const qsizetype room = std::max(m_model->columnCount() - firstCol, 0);
+    for (int r = firstRow; reader.next(cells); ++r) {
+        m_model->setCells(r, firstCol, cells.data(), cells.size());
+        qint64 leftOut = 0;
+        for (qsizetype i = room; i < cells.size(); ++i)
+            if (!Vezedad::trimBlanks(cells[i]).isEmpty()) ++leftOut;
+        fieldsLeftOut += leftOut;
+        rowsLeftOut += leftOut > 0 ? 1 : 0;
+    }
     return rows;
 }
 

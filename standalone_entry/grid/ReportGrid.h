@@ -134,10 +134,13 @@ public:
     // The clipboard, as TAB-separated cells and CR LF-ended rows. Copy and cut
     // take the first selected block; paste writes at the active cell and
     // grows the grid so that no pasted row is lost. Paste returns the number
-    // of rows written.
+    // of rows written; the second form also counts what lay past the last
+    // column and was left out: the fields that hold more than blanks (empty
+    // ones lose nothing) and the rows they are in.
     void clipboardCopy();
     void clipboardCut();
     int clipboardPaste();
+    int clipboardPaste(qint64& fieldsLeftOut, qint64& rowsLeftOut);
 
     // What a printout holds and its page header and footer mark-up.
     QString printHeader() const { return m_printHeader; }
