@@ -209,11 +209,15 @@ void FileSystemObject::CreateFolder(const QString& path) const {
 
 void FileSystemObject::DeleteFile(const QString& path) const {
     if (!FileExists(path)) raise(rtFileNotFound, path);
-    QFile file(path);
-    if (!file.remove()) {
-        if (!QFileInfo(QFileInfo(path).absolutePath()).isWritable()) raise(rtPermissionDenied, path);
-        raise(rtPathFileAccessError, path + QStringLiteral(" (") + file.errorString() + QStringLiteral(")"));
-    }
+    std::error_code error;
+    if (std::filesystem::remove(nativePath(path), error)) return;
+    if (!error) raise(rtFileNotFound, path); // gone meanwhile
+    // The system's own reason: a write-protected stick says so, which the
+    // folder's permissions alone would not.
+    const bool refused = error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
+                         error == std::errc::read_only_file_system;
+    raise(refused ? rtPermissionDenied : rtPathFileAccessError,
+          path + QStringLiteral(" cannot be removed (") + QString::fromLocal8Bit(error.message()) + u')');
 }
 
 namespace {

@@ -12,12 +12,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
-#include <cerrno>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace ZozedizIZ::ExceptionReport {
 
@@ -93,15 +91,14 @@ void Delete(const QString& reportPath, const QString& validatedPath) {
     // Only an older report goes: a regular file of that name, never a link
     // (or what it leads to) and never the validated file itself.
     if (targetAt(reportPath) != Target::File || fileAt(reportPath) == fileAt(validatedPath)) return;
-    if (::unlink(QFile::encodeName(reportPath).constData()) == 0) return;
-    const int error = errno;
-    if (error == ENOENT) return; // gone meanwhile
-    // The system's own reason: a write-protected stick says so.
-    const bool refused = error == EACCES || error == EPERM || error == EROFS;
-    Vezedad::raiseRuntimeError(refused ? Vezedad::rtPermissionDenied : Vezedad::rtPathFileAccessError,
-                               QStringLiteral("ZozedizIZ::ExceptionReport.Delete"),
-                               reportPath + QStringLiteral(" cannot be removed (") + qt_error_string(error) +
-                                   QStringLiteral("); the older report stays as it was"));
+    try {
+        Vezedad::Globals::FSO().DeleteFile(reportPath);
+    } catch (const Vezedad::ErrorInfo& error) {
+        if (error.Number() == Vezedad::rtFileNotFound) return; // gone meanwhile
+        throw Vezedad::ErrorInfo(error.Number(),
+                                 error.Description() + QStringLiteral("; the older report stays as it was"),
+                                 QStringLiteral("ZozedizIZ::ExceptionReport.Delete"));
+    }
 }
 
 void Write(const QString& reportPath, const QString& validatedPath, const Vezedad::FileValidationResult& result) {
