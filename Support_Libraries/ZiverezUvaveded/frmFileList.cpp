@@ -293,15 +293,10 @@ void frmFileList::cmdUpload_Click() {
 }
 
 bool frmFileList::UploadWithoutUnsendable() {
-    // So many at most that the box still fits the screen.
-    constexpr qsizetype kMaxNamed = 10;
     const bool one = m_unsendable.size() == 1;
     QString text = one ? QStringLiteral("This report file of the folder cannot be uploaded:")
                        : QStringLiteral("These report files of the folder cannot be uploaded:");
-    text += QStringLiteral("\r\n");
-    for (const QString& line : m_unsendable.mid(0, kMaxNamed)) text += QStringLiteral("\r\n") + line;
-    if (m_unsendable.size() > kMaxNamed)
-        text += QStringLiteral("\r\n... and %1 more.").arg(m_unsendable.size() - kMaxNamed);
+    text += QStringLiteral("\r\n") + Vezedad::Ui::ListedInBox(m_unsendable);
     text += QStringLiteral("\r\n\r\nUpload the checked files without ") +
             (one ? QStringLiteral("it?") : QStringLiteral("them?"));
     // No is the default: Enter never sends a report short of a file.

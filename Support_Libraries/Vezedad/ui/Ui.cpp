@@ -354,6 +354,14 @@ void ShowWhole(QLineEdit& box, const QString& text) {
     box.setText(text);
 }
 
+QString ListedInBox(const QStringList& lines) {
+    constexpr qsizetype kMaxListed = 10;
+    QString text;
+    for (const QString& line : lines.mid(0, kMaxListed)) text += QStringLiteral("\r\n") + line;
+    if (lines.size() > kMaxListed) text += QStringLiteral("\r\n... and %1 more.").arg(lines.size() - kMaxListed);
+    return text;
+}
+
 void SetAccessibleName(QWidget& control, const QString& name) {
     control.setAccessibleName(name);
     auto* combo = qobject_cast<QComboBox*>(&control);

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <Qt>
 #include <functional>
 
@@ -133,6 +134,10 @@ VEZEDAD_EXPORT void SetAccessibleName(QWidget& control, const QString& name);
 // was given. The typing limit is the box's limit when it is first given a
 // stored value (set it with setMaxLength before).
 VEZEDAD_EXPORT void ShowWhole(QLineEdit& box, const QString& text);
+
+// Each of lines after a line break (CR LF), so many at most that a box that
+// names them still fits the screen, then how many more there are.
+VEZEDAD_EXPORT QString ListedInBox(const QStringList& lines);
 
 // A font by family and size in points. A family that is not installed gets
 // the first installed of its substitutes (QFont::substitutes; Arial's are the

@@ -37,15 +37,11 @@ qint32 formTypeOfName(const QString& name) {
     }
 }
 
-// A part of the summary that names files, each with what is said of it, so
-// many at most that the box still fits the screen.
+// A part of the summary that names files, each with what is said of it.
 QString namedList(const QString& oneFile, const QString& manyFiles, const QStringList& named) {
-    constexpr qsizetype kMaxNamed = 10;
     if (named.isEmpty()) return {};
-    QString text = QStringLiteral("\r\n\r\n") + (named.size() == 1 ? oneFile : manyFiles.arg(named.size()));
-    for (qsizetype i = 0; i < qMin(named.size(), kMaxNamed); ++i) text += QStringLiteral("\r\n") + named.at(i);
-    if (named.size() > kMaxNamed) text += QStringLiteral("\r\n... and %1 more.").arg(named.size() - kMaxNamed);
-    return text;
+    return QStringLiteral("\r\n\r\n") + (named.size() == 1 ? oneFile : manyFiles.arg(named.size())) +
+           Vezedad::Ui::ListedInBox(named);
 }
 
 // The usual name of a validated file's exception report, in its folder.
@@ -55,20 +51,27 @@ QString usualReportPath(const QString& validatedPath) {
                          QStringLiteral("exception_") + fso.GetBaseName(validatedPath) + QStringLiteral(".txt"));
 }
 
-// The exception report of a file of a folder run: its usual name, unless a
-// file listed before it has that name. Then its whole name keeps it apart
+// Whether a folder run takes the entry as a report file.
+bool isReportEntry(const Vezedad::FolderEntry& entry) {
+    return entry.kind != Vezedad::FolderEntry::Folder && formTypeOfName(entry.name) != 0;
+}
+
+// Claims the exception report of a file of a folder run: its usual name,
+// unless a file listed before it claimed that name. Then its whole name keeps it apart
 // (M1.TXT and M1.txt give exception_M1.txt and exception_M1.txt.txt) and
 // says whose it is; the names go by the folder's files alone, not by which
 // of them are valid, so each file keeps its report's name from run to run.
 // Should that be taken too (a file named M1.txt.txt), a number follows.
-QString reportPathOfItsOwn(const QString& validatedPath, const QSet<QString>& taken) {
+QString claimReportPath(const QString& validatedPath, QSet<QString>& claimed) {
     QString path = usualReportPath(validatedPath);
-    if (!taken.contains(path)) return path;
-    Vezedad::FileSystemObject& fso = Vezedad::Globals::FSO();
-    const QString stem = fso.BuildPath(fso.GetParentFolderName(validatedPath),
-                                       QStringLiteral("exception_") + fso.GetFileName(validatedPath));
-    path = stem + QStringLiteral(".txt");
-    for (int n = 2; taken.contains(path); ++n) path = stem + QStringLiteral(" (%1).txt").arg(n);
+    if (claimed.contains(path)) {
+        Vezedad::FileSystemObject& fso = Vezedad::Globals::FSO();
+        const QString stem = fso.BuildPath(fso.GetParentFolderName(validatedPath),
+                                           QStringLiteral("exception_") + fso.GetFileName(validatedPath));
+        path = stem + QStringLiteral(".txt");
+        for (int n = 2; claimed.contains(path); ++n) path = stem + QStringLiteral(" (%1).txt").arg(n);
+    }
+    claimed.insert(path);
     return path;
 }
 
@@ -88,11 +91,9 @@ QString reportPathInItsFolder(const QString& validatedPath) {
     }
     QSet<QString> claimed;
     for (const Vezedad::FolderEntry& entry : std::as_const(entries)) {
-        if (entry.name != name && (entry.kind == Vezedad::FolderEntry::Folder || formTypeOfName(entry.name) == 0))
-            continue;
-        const QString report = reportPathOfItsOwn(QDir(folder).absoluteFilePath(entry.name), claimed);
+        if (entry.name != name && !isReportEntry(entry)) continue;
+        const QString report = claimReportPath(QDir(folder).absoluteFilePath(entry.name), claimed);
         if (entry.name == name) return report;
-        claimed.insert(report);
     }
     return usualReportPath(validatedPath);
 }
@@ -163,7 +164,7 @@ void ValidationRuns::RunFileValidation() {
     m_reportPath.clear();
     m_reportError.reset();
     try {
-        m_reportPath = WriteExceptionReportAt(reportPathInItsFolder(m_path), m_path, *result);
+        m_reportPath = WriteExceptionReport(m_path, *result, reportPathInItsFolder(m_path));
     } catch (const Vezedad::ErrorInfo& e) {
         m_reportError = e;
     }
@@ -188,12 +189,11 @@ void ValidationRuns::RunFolderValidation() {
     QSet<QString> claimed;
     if (fso.FolderExists(m_path))
         for (const Vezedad::FolderEntry& entry : fso.Entries(m_path)) {
-            if (entry.kind == Vezedad::FolderEntry::Folder || formTypeOfName(entry.name) == 0) continue;
+            if (!isReportEntry(entry)) continue;
             const QString why = entry.WhyUnreadable();
             n += why.isEmpty();
-            const QString report = reportPathOfItsOwn(QDir(m_path).absoluteFilePath(entry.name), claimed);
-            claimed.insert(report);
-            items.append({entry.name, entry.size, why, report});
+            items.append(
+                {entry.name, entry.size, why, claimReportPath(QDir(m_path).absoluteFilePath(entry.name), claimed)});
         }
     const std::shared_ptr<void> subscription = subscribeToValidator();
     // A folder may hold more files than 16 bits count.
@@ -227,8 +227,7 @@ void ValidationRuns::RunFolderValidation() {
             default: ++failed; break;
             }
             try {
-                if (!WriteExceptionReportAt(item.report, path, *result).isEmpty() &&
-                    item.report != usualReportPath(path))
+                if (!WriteExceptionReport(path, *result, item.report).isEmpty() && item.report != usualReportPath(path))
                     ownNames.append(item.name + QStringLiteral(": ") + QFileInfo(item.report).fileName());
             } catch (const Vezedad::ErrorInfo& e) {
                 notWritten.append(
@@ -296,12 +295,8 @@ void ValidationRuns::showHeldFigures() {
     if (m_held && mProgress) showFigures();
 }
 
-QString ValidationRuns::WriteExceptionReport(const QString& strPath, const Vezedad::FileValidationResult& objResult) {
-    return WriteExceptionReportAt(usualReportPath(strPath), strPath, objResult);
-}
-
-QString ValidationRuns::WriteExceptionReportAt(const QString& reportPath, const QString& strPath,
-                                               const Vezedad::FileValidationResult& objResult) {
+QString ValidationRuns::WriteExceptionReport(const QString& strPath, const Vezedad::FileValidationResult& objResult,
+                                             const QString& reportPath) {
     // The name its errors carry is the report controller's, whose part of
     // the work this is.
     return Vezedad::trapArrow(QStringLiteral("ZozedizIZ::Controller.WriteExceptionReport"), [&] {

@@ -59,15 +59,12 @@ public:
     // older one removed); none when it was.
     const std::optional<Vezedad::ErrorInfo>& ReportError() const { return m_reportError; }
 
-    // Writes the exception report of a run on strPath beside it, under its
-    // usual name, and returns its path, or deletes an older report and
-    // returns "" when the result is valid.
-    static QString WriteExceptionReport(const QString& strPath, const Vezedad::FileValidationResult& objResult);
-
 private:
-    // The same at a report path chosen by the caller.
-    static QString WriteExceptionReportAt(const QString& reportPath, const QString& strPath,
-                                          const Vezedad::FileValidationResult& objResult);
+    // Writes the exception report of a run on strPath at reportPath, beside
+    // it, and returns its path, or deletes an older report there and returns
+    // "" when the result is valid.
+    static QString WriteExceptionReport(const QString& strPath, const Vezedad::FileValidationResult& objResult,
+                                        const QString& reportPath);
     void RunFileValidation();
     void RunFolderValidation();
     void mValidator_RecordValidated(qint32 RecordNumber, qint32 RecordLength, qint32 ErrorCount, bool& Cancel);
