@@ -163,10 +163,10 @@ QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(erro
 QString writeRefusal(HKEY hive) {
     const QString folder = hiveFolder(hive);
     if (folder.isEmpty()) return Utilities::WinAPIError(ERROR_ACCESS_DENIED).trimmed();
-    std::error_code made;
-    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()), made);
-    if (made) return folder + QStringLiteral(" cannot be made (") + QString::fromLocal8Bit(made.message()) + u')';
     const QByteArray folderName = QFile::encodeName(folder);
+    std::error_code made;
+    std::filesystem::create_directories(std::filesystem::path(folderName.toStdString()), made);
+    if (made) return folder + QStringLiteral(" cannot be made (") + QString::fromLocal8Bit(made.message()) + u')';
     if (!QFileInfo(folder).isDir()) return folder + QStringLiteral(" is not a folder");
     if (::access(folderName.constData(), W_OK) != 0) {
         const int error = errno;
