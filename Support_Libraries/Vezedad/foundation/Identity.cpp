@@ -101,6 +101,14 @@ void Identity::checkField(const Field& field, const QString& value) const {
                         check->Message(), source);
 }
 
+const Identity::Field& Identity::knownField(qint32 property, const QString& procedure) {
+    if (const Field* field = fieldOf(property)) return *field;
+    throw ErrorInfo(CustomErrors::AssembleErrorCode(kvetUsage, kvesSerious, errInvalidProcedureCall),
+                    QStringLiteral("Unrecognized value (") + QString::number(property) +
+                        QStringLiteral(") for Property parameter"),
+                    kSource + procedure);
+}
+
 void Identity::setField(const Field& field, const QString& value) {
     QString& stored = this->*field.member;
     if (stored == value) return;
@@ -162,23 +170,11 @@ void Identity::SetPropertyValue(qint32 property, QString& newValue) {
         m_changed = true;
         return;
     }
-    const Field* field = fieldOf(property);
-    if (!field)
-        throw ErrorInfo(CustomErrors::AssembleErrorCode(kvetUsage, kvesSerious, errInvalidProcedureCall),
-                        QStringLiteral("Unrecognized value (") + QString::number(property) +
-                            QStringLiteral(") for Property parameter"),
-                        kSource + QStringLiteral(".SetPropertyValue"));
-    setField(*field, newValue);
+    setField(knownField(property, QStringLiteral(".SetPropertyValue")), newValue);
 }
 
 void Identity::CheckPropertyValue(qint32 property, const QString& value) const {
-    const Field* field = fieldOf(property);
-    if (!field)
-        throw ErrorInfo(CustomErrors::AssembleErrorCode(kvetUsage, kvesSerious, errInvalidProcedureCall),
-                        QStringLiteral("Unrecognized value (") + QString::number(property) +
-                            QStringLiteral(") for Property parameter"),
-                        kSource + QStringLiteral(".CheckPropertyValue"));
-    checkField(*field, value);
+    checkField(knownField(property, QStringLiteral(".CheckPropertyValue")), value);
 }
 
 void Identity::SetPropertyValue(qint32 property, const QString& newValue) {

@@ -133,6 +133,8 @@ private:
     QString ToLine() const;
     void ParseLine(const QString& line);
     static const Field* fieldOf(qint32 property);
+    // The property's field; raises, naming procedure, for one it does not know.
+    static const Field& knownField(qint32 property, const QString& procedure);
     void setField(const Field& field, const QString& value);
     void checkField(const Field& field, const QString& value) const;
     void NotifyChange(qint32 property, const QString& value);
