@@ -1454,7 +1454,7 @@ private slots:
     // it again. Afterwards the form is the active window again with the keys
     // in the grid (no click needed), and a code typed into a county cell
     // goes into the cell without the list opening on its first key and
-    // taking the rest.
+    // taking the rest. F2 on a county cell opens the list on its county.
     void countyListByKeyboard() {
         Folder folder;
         Vezedad::Globals::Configuration().setCountySelectorBehavior(0);
@@ -1523,6 +1523,19 @@ private slots:
             press(grid, Qt::Key_Tab);
             QCOMPARE(grid.text(3, 5), QStringLiteral("05"));
             QCOMPARE(ui.modalNames().count(QStringLiteral("frmCountyCodes")), 4);
+
+            // F2 on a county asks the list, on the cell's own county; closed
+            // with nothing picked, the cell stays as it was with no editor
+            // left open for the keys that follow.
+            grid.setActiveCell(3, 5);
+            popUp(QStringLiteral("05"), {}, false);
+            press(grid, Qt::Key_F2);
+            QCOMPARE(ui.modalNames().count(QStringLiteral("frmCountyCodes")), 5);
+            QCOMPARE(grid.text(3, 5), QStringLiteral("05"));
+            QVERIFY(!grid.isEditing());
+            QTRY_COMPARE(QApplication::activeWindow(), &form);
+            press(grid, Qt::Key_Right);
+            QCOMPARE(grid.activeCol(), 4);
         });
     }
 
