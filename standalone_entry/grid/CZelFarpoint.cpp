@@ -693,7 +693,10 @@ void CZelFarpoint::paste(const QString& text, bool insert) {
                     QLatin1String(one ? "That cell was" : "Those cells were") + QStringLiteral(" left as before.");
     }
     if (told.isEmpty()) return;
-    Vezedad::Ui::MsgBox(told.join(QLatin1Char(' ')) + QStringLiteral(" The rest was pasted."),
+    // A paste of that one text has no rest.
+    const bool alone =
+        outcome.rows == 1 && outcome.notTicks == 1 && outcome.fieldsLeftOut == 0 && !text.contains(QLatin1Char('\t'));
+    Vezedad::Ui::MsgBox(told.join(QLatin1Char(' ')) + (alone ? QString() : QStringLiteral(" The rest was pasted.")),
                         Vezedad::Ui::vbOKOnly | Vezedad::Ui::vbExclamation, ZozedizIZ::Globals::StdErrHeader(), m_grid);
 }
 

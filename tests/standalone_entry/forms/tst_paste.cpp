@@ -83,9 +83,8 @@ void withForm(UiScript& ui, const QString& name, const std::function<void(Report
         };
     };
     if (name == QLatin1String("Form25"))
-        run(static_cast<Dazozuvi::Form25*>(nullptr), [](ReportForm& form) {
-            click(child<QRadioButton>(form, QStringLiteral("optSalesType(1)")));
-        });
+        run(static_cast<Dazozuvi::Form25*>(nullptr),
+            [](ReportForm& form) { click(child<QRadioButton>(form, QStringLiteral("optSalesType(1)"))); });
     else if (name == QLatin1String("Form26"))
         run(static_cast<Dazozuvi::Form26*>(nullptr), checkBoxOff("chkNoApps"));
     else if (name == QLatin1String("Form27"))
@@ -220,7 +219,7 @@ private slots:
         int col = spot.lineCol;
         QString text;
         QList<std::tuple<int, int, QString>> cells;
-        QString told;     // a part of the message of the paste
+        QString told;     // the message of the paste
         QString refusal;  // a part of the message that refuses the save
         bool line = true; // one line, without a TAB
         if (kind == QLatin1String("one line")) {
@@ -255,7 +254,9 @@ private slots:
             if (open) cells.append({spot.row, 4, QStringLiteral("LEE")});
             if (kind == QLatin1String("refused"))
                 told = QStringLiteral("1 pasted text (row 2: \"N\") was not taken in the tick box column \"No "
-                                      "Applications\"");
+                                      "Applications\": \"1\" ticks it; \"0\", nothing or blanks leave it unticked. "
+                                      "That cell was left as before.") +
+                       (open ? QStringLiteral(" The rest was pasted.") : QString());
         }
         UiScript ui;
         withForm(ui, name, [&](ReportForm& form) {
@@ -269,7 +270,7 @@ private slots:
             pasteBy(form, way, open, text);
             if (!told.isEmpty()) {
                 QCOMPARE(ui.boxes().size(), 1);
-                QVERIFY2(ui.boxes().at(0).prompt.startsWith(told), qPrintable(ui.boxes().at(0).prompt));
+                QCOMPARE(ui.boxes().at(0).prompt, told);
             }
             if (grid.isEditing()) {
                 // A line went into the editor; the edit ends as the user
@@ -321,24 +322,32 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("keys"); // typed at the end; "\b" is Backspace
         QTest::addColumn<QString>("kept");
-        QTest::newRow("Form 25: a TAB in the product name, a letter typed")
-            << "Form25" << 2 << "ROUND\tUP" << "S" << "ROUND\tUPS";
-        QTest::newRow("Form 25: a TAB in the product name, Backspace")
-            << "Form25" << 2 << "ROUND\tUP" << "\b" << "ROUND\tU";
+        QTest::newRow("Form 25: a TAB in the product name, a letter typed") << "Form25" << 2 << "ROUND\tUP"
+                                                                            << "S"
+                                                                            << "ROUND\tUPS";
+        QTest::newRow("Form 25: a TAB in the product name, Backspace") << "Form25" << 2 << "ROUND\tUP"
+                                                                       << "\b"
+                                                                       << "ROUND\tU";
         QTest::newRow("Form 25: a TAB in the product name, a refused key") << "Form25" << 2 << "ROUND\tUP"
-                                                                           << "|" << "ROUND\tUP";
+                                                                           << "|"
+                                                                           << "ROUND\tUP";
         QTest::newRow("Form 27: a date in words, a digit typed") << "Form27" << 5 << "JAN 5"
-                                                                 << "6" << "JAN 56";
+                                                                 << "6"
+                                                                 << "JAN 56";
         QTest::newRow("Form 26: a zip code with a dash, Backspace") << "Form26" << 10 << "12203-1234"
-                                                                    << "\b" << "12203-123";
-        QTest::newRow("Form 26: a zip code with a dash, a letter typed")
-            << "Form26" << 10 << "12203-1234" << "X" << "12203-1234";
+                                                                    << "\b"
+                                                                    << "12203-123";
+        QTest::newRow("Form 26: a zip code with a dash, a letter typed") << "Form26" << 10 << "12203-1234"
+                                                                         << "X"
+                                                                         << "12203-1234";
         QTest::newRow("Form 27: a spelled-out date, Backspace") << "Form27" << 5 << "JANUARY 5, 2025"
-                                                                << "\b" << "JANUARY 5, 202";
+                                                                << "\b"
+                                                                << "JANUARY 5, 202";
         QTest::newRow("Form 27: a product name longer than the limit, a letter typed")
             << "Form27" << 2 << QString(80, u'W') << "X" << QString(80, u'W');
-        QTest::newRow("Form 26A: a TAB in a last name, a letter typed")
-            << "Form26A" << 4 << "LEE\tJR" << "S" << "LEE\tJRS";
+        QTest::newRow("Form 26A: a TAB in a last name, a letter typed") << "Form26A" << 4 << "LEE\tJR"
+                                                                        << "S"
+                                                                        << "LEE\tJRS";
     }
     void typingJudgesTheKeysNotTheStoredText() {
         QFETCH(QString, name);
