@@ -210,7 +210,9 @@ signals:
     void inputRefused(int col, int row, const QString& message);
     // Text pasted by the mouse (a middle click, a drop) to go into cells
     // from the active cell on, as Edit > Paste puts the clipboard's rows; an
-    // edit may still be open. A drop raises it once its event is over.
+    // edit may still be open. A drop, and a block from the open editor,
+    // raise it once the mouse's event is over, so that its handler may show
+    // a box.
     void pasteText(const QString& text);
 
 protected:
