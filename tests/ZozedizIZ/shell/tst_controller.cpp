@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -976,22 +977,31 @@ private slots:
     // Report Root's own dialog (ten times over: the window system's order of
     // events varies), after a menu command's dialog cancelled by its keys, the
     // Control Center has the keys again on the control that had the focus
-    // before the command, never on the bare menu bar.
+    // before the command, never on the bare menu bar, also where no control
+    // had it when the menu was opened (Alt alone, then the arrow keys).
     void theFocusComesBackToTheControlThatHadIt_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<int>("tries");
-        QTest::newRow("Change Report Root, a folder chosen") << "root" << 10;
-        QTest::newRow("Change Year, Esc") << "year" << 3;
-        QTest::newRow("Validate, File, Esc") << "file" << 3;
+        QTest::addColumn<bool>("fromNothing");
+        QTest::newRow("Change Report Root, a folder chosen") << "root" << 10 << false;
+        QTest::newRow("Change Report Root, from no focus") << "root" << 3 << true;
+        QTest::newRow("Change Year, Esc") << "year" << 3 << false;
+        QTest::newRow("Change Year, Esc, from no focus") << "year" << 3 << true;
+        QTest::newRow("Validate, File, Esc") << "file" << 3 << false;
+        QTest::newRow("Validate, File, Esc, from no focus") << "file" << 3 << true;
     }
     void theFocusComesBackToTheControlThatHadIt() {
         QFETCH(QString, command);
         QFETCH(int, tries);
+        QFETCH(bool, fromNothing);
         const QString oldRoot = report().ReportRootPath();
         const auto restore = qScopeGuard([&] { report().setReportRootPath(oldRoot); });
         QLineEdit* email = typeEmail(QStringLiteral("jo@example.com"));
         for (int attempt = 0; attempt < tries; ++attempt) {
-            const QString newRoot = m_files.filePath(QStringLiteral("Root%1").arg(attempt));
+            // A folder of its own each time: one that holds an identity
+            // would give it to the window.
+            static int folders = 0;
+            const QString newRoot = m_files.filePath(QStringLiteral("FocusRoot%1").arg(++folders));
             QVERIFY(QDir().mkpath(newRoot));
             UiScript ui;
             if (command == QLatin1String("root")) {
@@ -1014,7 +1024,20 @@ private slots:
             const Qt::Key item = command == QLatin1String("root")   ? Qt::Key_R
                                  : command == QLatin1String("year") ? Qt::Key_Y
                                                                     : Qt::Key_F;
-            QTest::keyClick(&window(), menu, Qt::AltModifier);
+            if (fromNothing) {
+                if (QWidget* focus = window().focusWidget()) focus->clearFocus();
+                QVERIFY(!QApplication::focusWidget());
+                // Alt alone puts the keys on the menu bar; Right goes to
+                // Tools (or Validate), Down opens it.
+                QTest::keyPress(&window(), Qt::Key_Alt);
+                QTest::keyRelease(&window(), Qt::Key_Alt, Qt::AltModifier);
+                QTRY_VERIFY(qobject_cast<QMenuBar*>(QApplication::focusWidget()));
+                for (int right = menu == Qt::Key_T ? 1 : 2; right > 0; --right)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            } else {
+                QTest::keyClick(&window(), menu, Qt::AltModifier);
+            }
             QTRY_VERIFY(QApplication::activePopupWidget());
             QTest::keyClick(QApplication::activePopupWidget(), item);
             QTRY_VERIFY(!QApplication::activePopupWidget());
