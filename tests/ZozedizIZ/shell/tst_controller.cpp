@@ -744,14 +744,15 @@ private slots:
     // address typed a moment ago, however the command is given: a click, its
     // Alt key, the menu's keys, or a screen reader's or voice control's press
     // (the accessibility action), which moves no focus and so passes no
-    // leave-check. Where the current folder cannot be written (removed, as a
-    // stick pulled out) the user is told, and the address stays typed; where
+    // leave-check. Where the current folder cannot be written (read-only, or
+    // removed as a stick pulled out) the user is told, and the address stays
+    // typed; where
     // a new folder holds its own identity, the typed address is saved in the
     // folder it was typed for, or, that folder gone, the user keeps it.
     void everyWayOfEveryCommandTakesTheTypedIdentity_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("way");
-        QTest::addColumn<bool>("writable");
+        QTest::addColumn<QString>("folder"); // the current year folder: writable, read-only, gone
         QTest::addColumn<bool>("targetHolds");
         const QList<std::pair<QString, QStringList>> commands{
             {"year", {"click", "alt", "menu", "access", "access menu"}},
@@ -767,19 +768,22 @@ private slots:
         for (const auto& [command, ways] : commands) {
             const bool movesFolder = command == QLatin1String("year") || command == QLatin1String("root");
             for (const QString& way : ways)
-                for (const bool writable : {true, false})
+                for (const QString folder : {"writable", "read-only", "gone"})
                     for (const bool targetHolds : movesFolder ? QList<bool>{true, false} : QList<bool>{false})
-                        QTest::addRow(
-                            "%s, %s, %s%s", qPrintable(command), qPrintable(way), writable ? "writable" : "folder gone",
-                            movesFolder ? (targetHolds ? ", new folder holds one" : ", new folder empty") : "")
-                            << command << way << writable << targetHolds;
+                        QTest::addRow("%s, %s, folder %s%s", qPrintable(command), qPrintable(way), qPrintable(folder),
+                                      movesFolder ? (targetHolds ? ", new folder holds one" : ", new folder empty")
+                                                  : "")
+                            << command << way << folder << targetHolds;
         }
     }
     void everyWayOfEveryCommandTakesTheTypedIdentity() {
         QFETCH(QString, command);
         QFETCH(QString, way);
-        QFETCH(bool, writable);
+        QFETCH(QString, folder);
         QFETCH(bool, targetHolds);
+        const bool writable = folder == QLatin1String("writable");
+        // Root writes into a read-only folder all the same.
+        if (folder == QLatin1String("read-only") && geteuid() == 0) QSKIP("run as root: no folder is read-only");
         const QString typed = QStringLiteral("jo@new.example");
         const QString other = QStringLiteral("kim@example.com");
         const bool year = command == QLatin1String("year");
@@ -788,7 +792,9 @@ private slots:
         const QString current = report().ReportPath();
         const QString newRoot = m_files.filePath(QStringLiteral("OtherRoot"));
         const QString target = root ? newRoot + QStringLiteral("/ZOV2024") : QDir(oldRoot).filePath("ZOV2023");
+        const QFile::Permissions permissions = QFile::permissions(current);
         const auto restore = qScopeGuard([&] {
+            QFile::setPermissions(current, permissions);
             QDir().mkpath(current);
             report().setReportRootPath(oldRoot);
             report().ChangeReportYear(2024);
@@ -802,7 +808,10 @@ private slots:
                 QVERIFY(QFile::copy(QStringLiteral(TEST_DATA_DIR "/identity_other.txt"), target + "/identity.txt"));
         }
         report().Identity()->Save();
-        if (!writable) QVERIFY(QDir(current).removeRecursively());
+        if (folder == QLatin1String("gone")) QVERIFY(QDir(current).removeRecursively());
+        if (folder == QLatin1String("read-only"))
+            QVERIFY(
+                QFile::setPermissions(current, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser | QFile::ExeUser));
         QLineEdit* email = typeEmail(typed);
 
         UiScript ui;
