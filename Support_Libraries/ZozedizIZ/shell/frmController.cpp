@@ -112,7 +112,7 @@ frmController::frmController(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(scrCanvas);
 
     fitCanvas();
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now && now->window() == this && now != menuBar() && !menuBar()->isAncestorOf(now)) m_lastFocus = now;
     });
 }
@@ -125,6 +125,8 @@ void frmController::fitCanvas() {
 }
 
 frmController::~frmController() {
+    // The window's parts go next, and the focus with them.
+    disconnect(m_focusWatch);
     if (m_hooked) modHookSize().Unhook();
 }
 

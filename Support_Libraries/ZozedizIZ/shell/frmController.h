@@ -124,6 +124,7 @@ private:
     QPointer<Vezedad::ZelReport> mobjReport;
     // The control of this window that had the focus last.
     QPointer<QWidget> m_lastFocus;
+    QMetaObject::Connection m_focusWatch;
     qint32 m_optionType = 0;
     bool m_loaded = false;
     bool m_hooked = false;
