@@ -1058,6 +1058,10 @@ private slots:
                                                  ? QApplication::focusWidget()->metaObject()->className() +
                                                        QStringLiteral(" ") + QApplication::focusWidget()->objectName()
                                                  : QStringLiteral("nothing"))));
+            // What a screen reader asks: the box, named, is the focus.
+            QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(email);
+            QVERIFY(heard->state().focused);
+            QCOMPARE(heard->text(QAccessible::Name), QStringLiteral("Email Address"));
             // The keys work at once: typing goes into the box.
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("m"));
@@ -1086,6 +1090,7 @@ private slots:
         QCOMPARE(ui.boxes().at(1).title, QStringLiteral("Folder Validation"));
         QVERIFY2(!visible.contains(QStringLiteral("frmProgress")), qPrintable(visible.join(u',')));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(button));
+        QVERIFY(QAccessible::queryAccessibleInterface(button)->state().focused);
     }
 
     // Settings that cannot be written (the user's settings folder is a plain
