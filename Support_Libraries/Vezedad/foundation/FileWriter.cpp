@@ -484,7 +484,6 @@ void FileWriter::writeAll(const char* data, qint64 size) {
         m_written += written;
     }
     if (m_written - m_started >= kStartEvery && m_canStart) startWriting();
-    if (m_lock) m_lock->keepFresh();
 }
 
 void FileWriter::startWriting() {
@@ -505,8 +504,11 @@ void FileWriter::startWriting() {
 
 bool FileWriter::commit(const Check& beforeReplacing) {
     flush();
+    saveStep(SaveStep::BeforeSync);
     settle();
+    saveStep(SaveStep::AfterSync);
     if (beforeReplacing) {
+        saveStep(SaveStep::BeforeCheck);
         bool replace = false;
         try {
             replace = beforeReplacing();
@@ -518,8 +520,11 @@ bool FileWriter::commit(const Check& beforeReplacing) {
             discard();
             return false;
         }
+        saveStep(SaveStep::AfterCheck);
     }
+    saveStep(SaveStep::BeforeRename);
     putInPlace();
+    saveStep(SaveStep::AfterRename);
     m_done = true;
     // The data's sync and a close were checked before the replacement.
     ::close(m_fd);
