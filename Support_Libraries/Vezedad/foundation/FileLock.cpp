@@ -344,6 +344,7 @@ FileLock::Try FileLock::tryCreate(const QByteArray& lock) {
 }
 
 FileLock::Try FileLock::judge(const QByteArray& lock) {
+    m_holder.clear();
     const int fd = openToJudge(lock);
     if (fd < 0) {
         if (errno == ENOENT) return Try::Again;

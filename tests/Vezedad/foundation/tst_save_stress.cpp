@@ -52,7 +52,7 @@ const char* stepName(SaveStep step) {
 }
 
 qint64 nowMicroseconds() {
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
@@ -113,6 +113,8 @@ QByteArray runCopy(int number, unsigned seed, const QString& path, bool asMember
                         QByteArray::number(copy.save) + " told: " + error.Description().toUtf8() + '\n';
         }
         results += token + ' ' + outcome + '\n';
+        copy.log += QByteArray::number(nowMicroseconds()) + " copy " + QByteArray::number(number) + " save " +
+                    QByteArray::number(copy.save) + ' ' + outcome + '\n';
     }
     setSaveStepHook(nullptr);
     return results + "--\n" + copy.log;
