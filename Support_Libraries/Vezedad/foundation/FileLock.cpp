@@ -12,8 +12,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <new>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -78,15 +84,23 @@ struct Holder {
 };
 
 QByteArray holderRecord() {
-    QByteArray text = QByteArray(FileLock::kMark) + '\n';
-    text += "process " + QByteArray::number(qint64(::getpid())) + '\n';
-    text += "program " + QCoreApplication::applicationName().toUtf8() + '\n';
-    text += "user " + userName(::geteuid()).toUtf8() + '\n';
-    text += "machine " + QSysInfo::machineHostName().toUtf8() + '\n';
-    text += "since " + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8() + '\n';
-    text += "boot " + QSysInfo::bootUniqueId() + '\n';
-    text += "machine id " + QSysInfo::machineUniqueId() + '\n';
-    return text;
+    // What stays the same from one save to the next is looked up once for
+    // each process and user: a save takes the lock many times a minute.
+    struct Known {
+        pid_t pid = 0;
+        uid_t uid = uid_t(-1);
+        QByteArray head, tail;
+    };
+    thread_local Known known;
+    if (known.pid != ::getpid() || known.uid != ::geteuid()) {
+        known.pid = ::getpid();
+        known.uid = ::geteuid();
+        known.head = QByteArray(FileLock::kMark) + '\n' + "process " + QByteArray::number(qint64(known.pid)) + '\n' +
+                     "program " + QCoreApplication::applicationName().toUtf8() + '\n' + "user " +
+                     userName(known.uid).toUtf8() + '\n' + "machine " + QSysInfo::machineHostName().toUtf8() + '\n';
+        known.tail = "boot " + QSysInfo::bootUniqueId() + '\n' + "machine id " + QSysInfo::machineUniqueId() + '\n';
+    }
+    return known.head + "since " + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8() + '\n' + known.tail;
 }
 
 Holder holderOf(int fd) {
@@ -183,6 +197,42 @@ int openToJudge(const QByteArray& path) {
     return fd;
 }
 
+// Takes the system's lock on a file that this copy has just made, waiting
+// a little for one who looks at it; true also where the file system has no
+// such lock (nobody can then hold it, nor judge it by it).
+bool holdExclusive(int fd) {
+    for (int i = 0; i < 100; ++i) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    errno = EWOULDBLOCK;
+    return false;
+}
+
+// The threads of one process take turns at a lock in the order they came,
+// before any of them looks at the file: the system's lock would let a
+// thread that saves again and again take it back each time before a
+// waiting one looked. Copies in other processes meet at the file.
+struct Turns {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<QByteArray, std::deque<const void*>> waiting;
+};
+alignas(Turns) unsigned char gTurnsRoom[sizeof(Turns)];
+Turns* gTurns = nullptr;
+std::once_flag gTurnsOnce;
+// In a child of fork only the forking thread goes on: the others' turns,
+// and a mutex one of them may have held, are left behind.
+void freshTurns() { gTurns = new (gTurnsRoom) Turns(); }
+Turns& turns() {
+    std::call_once(gTurnsOnce, [] {
+        freshTurns();
+        ::pthread_atfork(nullptr, nullptr, freshTurns);
+    });
+    return *gTurns;
+}
+
 enum class Verdict { Free, Held, Undecided, Unfinished, NotOurs };
 
 // What the system's lock and the file's own words say of an open lock.
@@ -208,6 +258,17 @@ Verdict judgeOpen(int fd, Holder& holder, int& error) {
 }
 
 } // namespace
+
+// Where a take makes its lock, worked out once for all its tries.
+struct FileLock::Place {
+    QByteArray lock;
+    QByteArray folder;
+    // The start of an unfinished lock's name, without and with its folder.
+    QByteArray prefix;
+    QByteArray stem;
+    mode_t mode = 0600;
+    gid_t group = gid_t(-1);
+};
 
 SaveStepHook setSaveStepHook(SaveStepHook hook) { return gStepHook.exchange(hook); }
 
@@ -237,13 +298,65 @@ FileLock::Outcome FileLock::take() {
     m_error = 0;
     m_holder.clear();
     m_why.clear();
-    const QByteArray lock = QFile::encodeName(lockPath());
-    sweepUnfinished(lock);
+    Place place;
+    place.lock = QFile::encodeName(lockPath());
+    const QFileInfo where(lockPath());
+    place.folder = QFile::encodeName(where.absolutePath());
+    place.prefix =
+        fittedStem(QFile::encodeName(where.fileName()), kUnfinishedTail, nameLimit(where.absolutePath())) + kUnfinished;
+    place.stem = place.folder + '/' + place.prefix;
+    place.mode = lockMode(QFile::encodeName(replacedFile(m_path)), place.folder, &place.group);
     using namespace std::chrono;
     const auto until = steady_clock::now() + milliseconds(gLockWait.load());
+    if (!waitForTurn(place.lock, until)) {
+        // Another thread of this copy holds it, or waits before this one.
+        (void)judge(place.lock);
+        m_why.clear();
+        return m_outcome = Outcome::Busy;
+    }
+    const Outcome outcome = takeInTurn(place, until);
+    if (outcome != Outcome::Taken) endTurn();
+    return outcome;
+}
+
+bool FileLock::waitForTurn(const QByteArray& lock, std::chrono::steady_clock::time_point until) {
+    Turns& all = turns();
+    std::unique_lock<std::mutex> guard(all.mutex);
+    std::deque<const void*>& queue = all.waiting[lock];
+    queue.push_back(this);
+    if (all.changed.wait_until(guard, until, [&] { return queue.front() == this; })) {
+        m_turn = lock;
+        return true;
+    }
+    queue.erase(std::find(queue.begin(), queue.end(), this));
+    if (queue.empty()) all.waiting.erase(lock);
+    all.changed.notify_all();
+    return false;
+}
+
+void FileLock::endTurn() {
+    if (m_turn.isEmpty()) return;
+    Turns& all = turns();
+    {
+        const std::lock_guard<std::mutex> guard(all.mutex);
+        const auto found = all.waiting.find(m_turn);
+        if (found != all.waiting.end()) {
+            std::deque<const void*>& queue = found->second;
+            const auto mine = std::find(queue.begin(), queue.end(), this);
+            if (mine != queue.end()) queue.erase(mine);
+            if (queue.empty()) all.waiting.erase(found);
+        }
+    }
+    m_turn.clear();
+    all.changed.notify_all();
+}
+
+FileLock::Outcome FileLock::takeInTurn(const Place& place, std::chrono::steady_clock::time_point until) {
+    using namespace std::chrono;
+    sweepUnfinished(place);
     for (int again = 0;;) {
         m_error = 0;
-        const Try result = tryCreate(lock);
+        const Try result = tryCreate(place);
         if (result != Try::Undecided && result != Try::Refused) m_why.clear();
         switch (result) {
         case Try::Taken: saveStep(SaveStep::AfterLock); return m_outcome = Outcome::Taken;
@@ -270,18 +383,15 @@ FileLock::Outcome FileLock::take() {
     }
 }
 
-FileLock::Try FileLock::tryCreate(const QByteArray& lock) {
-    const QFileInfo where(QFile::decodeName(lock));
-    const QByteArray folder = QFile::encodeName(where.absolutePath());
-    const QByteArray stem =
-        folder + '/' +
-        fittedStem(QFile::encodeName(where.fileName()), kUnfinishedTail, nameLimit(where.absolutePath()));
+FileLock::Try FileLock::tryCreate(const Place& place) {
+    const QByteArray& lock = place.lock;
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     QByteArray own;
     int fd = -1;
     for (int i = 0; i < 100 && fd < 0; ++i) {
-        own = stem + kUnfinished;
-        for (int k = 0; k < 8; ++k) own += kAlphabet[QRandomGenerator::system()->bounded(62)];
+        own = place.stem;
+        quint64 random = QRandomGenerator::system()->generate64();
+        for (int k = 0; k < 8; ++k, random /= 62) own += kAlphabet[random % 62];
         fd = ::open(own.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -294,12 +404,16 @@ FileLock::Try FileLock::tryCreate(const QByteArray& lock) {
         if (sameFile(fd, own)) ::unlink(own.constData());
     };
     // Held before a word is written, so that a sweep of unfinished locks
-    // never judges this one; nobody else knows its name yet.
-    int rc;
-    do rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (rc != 0 && errno == EINTR);
-    gid_t group = gid_t(-1);
-    const mode_t mode = lockMode(QFile::encodeName(replacedFile(m_path)), folder, &group);
+    // never judges this one. A sweep that looks at it meanwhile holds it
+    // for a moment; a lock that the system's lock could not be had for
+    // would be taken for a stopped copy's, and is never put in place.
+    if (!holdExclusive(fd)) {
+        m_error = errno;
+        dropOwn();
+        return Try::Again;
+    }
+    const mode_t mode = place.mode;
+    const gid_t group = place.group;
     if (group != gid_t(-1)) (void)::fchown(fd, uid_t(-1), group);
     if (!writeWhole(fd, holderRecord()) || ::fchmod(fd, mode) != 0) {
         m_error = errno;
@@ -328,7 +442,10 @@ FileLock::Try FileLock::tryCreate(const QByteArray& lock) {
             return m_error == ENOSPC || m_error == EDQUOT ? Try::NoRoom : Try::Refused;
         }
         Closer placed{made};
-        (void)::flock(made, LOCK_EX | LOCK_NB);
+        if (!holdExclusive(made)) {
+            if (sameFile(made, lock)) ::unlink(lock.constData());
+            return Try::Again;
+        }
         if (group != gid_t(-1)) (void)::fchown(made, uid_t(-1), group);
         (void)::fchmod(made, mode);
         if (!writeWhole(made, holderRecord())) {
@@ -410,11 +527,9 @@ FileLock::Try FileLock::judge(const QByteArray& lock) {
 
 // Removes what a copy that stopped while it made its lock left: the
 // unfinished lock under its own name, judged as a lock is.
-void FileLock::sweepUnfinished(const QByteArray& lock) {
-    const QFileInfo where(QFile::decodeName(lock));
-    const QByteArray folder = QFile::encodeName(where.absolutePath());
-    const QByteArray prefix =
-        fittedStem(QFile::encodeName(where.fileName()), kUnfinishedTail, nameLimit(where.absolutePath())) + kUnfinished;
+void FileLock::sweepUnfinished(const Place& place) {
+    const QByteArray& folder = place.folder;
+    const QByteArray& prefix = place.prefix;
     DIR* dir = ::opendir(folder.constData());
     if (!dir) return;
     std::vector<QByteArray> found;
@@ -479,7 +594,10 @@ void FileLock::raise(const QString& source) const {
 }
 
 void FileLock::release() {
-    if (m_fd < 0) return;
+    if (m_fd < 0) {
+        endTurn();
+        return;
+    }
     // Removed while the system's lock on it is held, and only while it is
     // still ours: a copy waiting on this file then finds it gone and makes
     // its own.
@@ -487,6 +605,7 @@ void FileLock::release() {
     if (sameFile(m_fd, lock)) ::unlink(lock.constData());
     ::close(m_fd);
     m_fd = -1;
+    endTurn();
 }
 
 bool FileLock::isTaken() const { return m_fd >= 0; }

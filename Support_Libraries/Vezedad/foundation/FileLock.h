@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
+
 namespace Vezedad {
 
 // The lock beside a file that every save of it takes: its name + ".lock"
@@ -63,9 +65,13 @@ public:
 
 private:
     enum class Try { Taken, Busy, Undecided, Again, NoRoom, Refused };
-    Try tryCreate(const QByteArray& lock);
+    struct Place;
+    bool waitForTurn(const QByteArray& lock, std::chrono::steady_clock::time_point until);
+    Outcome takeInTurn(const Place& place, std::chrono::steady_clock::time_point until);
+    void endTurn();
+    Try tryCreate(const Place& place);
     Try judge(const QByteArray& lock);
-    void sweepUnfinished(const QByteArray& lock);
+    void sweepUnfinished(const Place& place);
 
     QString m_path;
     mutable QString m_lockPath;
@@ -76,6 +82,8 @@ private:
     QString m_holder;
     // Why the lock could not be taken, where its holder did not tell.
     QString m_why;
+    // The lock whose turn this thread has, among the threads of this copy.
+    QByteArray m_turn;
 };
 
 // The steps of a save, where a test puts in delays (or anything else) to
