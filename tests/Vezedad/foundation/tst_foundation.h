@@ -76,6 +76,7 @@ private slots:
     void aSaveRemovesOnlyItsOwnLeftovers();
     void aLockIsTakenOnlyOnProof_data();
     void aLockIsTakenOnlyOnProof();
+    void aLockCutOffWhileMadeGoes();
     void aFileWithOtherNamesIsNotSplitSilently();
     void everyNameThatOpensSaves_data();
     void everyNameThatOpensSaves();

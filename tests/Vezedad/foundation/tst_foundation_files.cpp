@@ -618,6 +618,39 @@ void tst_foundation::aLockIsTakenOnlyOnProof() {
     QCOMPARE(st.st_mode & 07777, mode_t(0660));
 }
 
+// A copy that stops while it makes its lock (written whole under a name
+// of its own, not yet in the lock's place) leaves that file behind; the
+// next save removes it, since the system's lock shows its maker gone. A
+// user's file of such a name that is no lock of this program stays.
+void tst_foundation::aLockCutOffWhileMadeGoes() {
+    const QString folder = freshFolder(QStringLiteral("cutlock"));
+    const QString path = folder + QStringLiteral("/kept.txt");
+    writeFile(path, "old\r\n");
+    const QString users = path + QStringLiteral(".lock.zidivo-lock-Abcd1234");
+    writeFile(users, "the user's own\r\n");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        setSaveStepHook([](SaveStep step) {
+            if (step == SaveStep::LockMade) ::_exit(0);
+        });
+        FileWriter::Lock lock(path);
+        (void)lock.take();
+        ::_exit(1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QStringList left = entriesOf(folder);
+    QCOMPARE(left.size(), 3);
+    const QString unfinished = minus(left, {QStringLiteral("kept.txt"), QFileInfo(users).fileName()}).value(0);
+    QVERIFY2(unfinished.startsWith(QStringLiteral("kept.txt.lock.zidivo-lock-")), qPrintable(unfinished));
+    QVERIFY(readFile(folder + QLatin1Char('/') + unfinished).startsWith(FileLock::kMark));
+    replace(path, "new\r\n");
+    QCOMPARE(readFile(path), QByteArray("new\r\n"));
+    QCOMPARE(entriesOf(folder), (QStringList{QStringLiteral("kept.txt"), QFileInfo(users).fileName()}));
+    QCOMPARE(readFile(users), QByteArray("the user's own\r\n"));
+}
+
 // A file with a second name (a hard link) is not replaced behind the
 // other name's back: the save says which names would keep the old text
 // and writes nothing, unless the caller agreed to break the link.
