@@ -75,12 +75,12 @@ QString whenText(const QDateTime& when) {
 
 // What a lock file says of its holder, one fact a line after the mark:
 // "process 123", "program Dazozuvi", "user ann (1000)", "machine host",
-// "since 2026-01-31T12:00:00Z", "boot <id>", "machine id <id>".
+// "since 2026-01-31T12:00:00Z", "boot <the system's boot id>".
 struct Holder {
     bool marked = false; // it starts with the mark
     bool empty = true;
     QString process, program, user, machine, since;
-    QByteArray boot, machineId;
+    QByteArray boot;
 };
 
 QByteArray holderRecord() {
@@ -98,7 +98,7 @@ QByteArray holderRecord() {
         known.head = QByteArray(FileLock::kMark) + '\n' + "process " + QByteArray::number(qint64(known.pid)) + '\n' +
                      "program " + QCoreApplication::applicationName().toUtf8() + '\n' + "user " +
                      userName(known.uid).toUtf8() + '\n' + "machine " + QSysInfo::machineHostName().toUtf8() + '\n';
-        known.tail = "boot " + QSysInfo::bootUniqueId() + '\n' + "machine id " + QSysInfo::machineUniqueId() + '\n';
+        known.tail = "boot " + QSysInfo::bootUniqueId() + '\n';
     }
     return known.head + "since " + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8() + '\n' + known.tail;
 }
@@ -123,10 +123,7 @@ Holder holderOf(int fd) {
             return true;
         };
         QByteArray v;
-        // "machine id" before "machine", whose prefix it shares.
-        if (value("machine id", v))
-            holder.machineId = v;
-        else if (value("process", v))
+        if (value("process", v))
             holder.process = QString::fromUtf8(v);
         else if (value("program", v))
             holder.program = QString::fromUtf8(v);
@@ -154,15 +151,13 @@ QString holderText(const Holder& holder) {
     return parts.isEmpty() ? QString() : QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-// Whether a holder ran on this very system, where the system's lock on the
-// file is the one every process of it sees (whatever its file system or
-// its namespace); or on an earlier boot of this machine, which no process
-// outlives.
+// Whether a holder ran on this very system (the same boot of the same
+// machine), where the system's lock on the file is the one every process of
+// it sees, whatever its file system or its namespace. A machine's name or
+// id proves nothing: two machines may share them.
 bool heldOnThisSystem(const Holder& holder) {
     static const QByteArray boot = QSysInfo::bootUniqueId();
-    static const QByteArray machine = QSysInfo::machineUniqueId();
-    if (!boot.isEmpty() && holder.boot == boot) return true;
-    return !machine.isEmpty() && holder.machineId == machine && !holder.boot.isEmpty();
+    return !boot.isEmpty() && holder.boot == boot;
 }
 
 // Who may write the file may read and write its lock, and so judge it.

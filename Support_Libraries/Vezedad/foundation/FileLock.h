@@ -22,10 +22,9 @@ namespace Vezedad {
 //
 // What decides that a lock is free is the system's lock alone, where it
 // reaches every copy that can reach the file: when its holder ran on this
-// very system (the same boot of this machine), a system's lock that nobody
-// holds proves that the holder is gone, since the system frees it when its
-// holder ends; a holder from an earlier boot of this machine is gone too.
-// Anything else (a holder on another machine, a file system without the
+// very system (the same boot of this machine, which the lock file names), a
+// system's lock that nobody holds proves that the holder is gone, since the
+// system frees it when its holder ends. Anything else (a holder on another machine, a file system without the
 // system's lock, a lock file this user cannot read) cannot be decided: no
 // lock is taken on its age, its machine's name or a list of processes. The
 // save is refused, naming the lock file, its holder and how to go on.

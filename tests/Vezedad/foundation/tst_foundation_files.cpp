@@ -537,7 +537,7 @@ void tst_foundation::aLockIsTakenOnlyOnProof() {
             } else if (holder == QLatin1String("elsewhere")) {
                 writeFile(lock, QByteArray(FileLock::kMark) +
                                     "\nprocess 4321\nprogram Dazozuvi\nuser ann (45678)\nmachine desk-7\n"
-                                    "since 2026-01-31T12:00:00Z\nboot 0123-another-boot\nmachine id 4567-another\n");
+                                    "since 2026-01-31T12:00:00Z\nboot 0123-another-boot\n");
                 if (::chmod(l.constData(), 0660) != 0) throw 0;
             } else if (holder == QLatin1String("users")) {
                 writeFile(lock, "My notes on this report\n");
