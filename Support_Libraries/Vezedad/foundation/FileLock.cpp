@@ -166,7 +166,7 @@ mode_t lockMode(const QByteArray& file, const QByteArray& folder, gid_t* group) 
     if (::stat(file.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
         *group = st.st_gid;
         mode_t mode = st.st_mode & 0666;
-        return mode | ((mode & 0222) >> 1) | 0600;
+        return (mode | ((mode & 0222) << 1) | 0600) & 0666;
     }
     // A new file: whoever may make it in the folder.
     if (::stat(folder.constData(), &st) != 0) return 0600;

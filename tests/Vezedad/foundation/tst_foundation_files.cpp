@@ -550,6 +550,14 @@ void tst_foundation::aLockIsTakenOnlyOnProof() {
         TestSupport::AnotherUser::kUid, {kShared});
     if (!first.ran()) QSKIP("root cannot run as another user here");
     QVERIFY(QFileInfo::exists(lock));
+    if (holder == QLatin1String("alive")) {
+        // Made under a private umask, the lock is the group's all the same:
+        // any member who may write the file may read and judge it.
+        struct stat made {};
+        QCOMPARE(::lstat(l.constData(), &made), 0);
+        QCOMPARE(made.st_mode & 07777, mode_t(0660));
+        QCOMPARE(made.st_gid, gid_t(kShared));
+    }
     // Age tells nothing.
     QVERIFY(twoMinutesAgo());
     if (!holder.startsWith(QLatin1String("alive"))) first.end();
