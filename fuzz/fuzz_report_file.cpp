@@ -2,8 +2,8 @@
 // most lines on their bytes: line by line it must find what a record run
 // finds in the decoded line, down to values and messages. Read as text, the
 // lines are what Qt's own decoder makes of UTF-8 that Windows-1252 can hold
-// and that holds more than a capital before a typographic mark makes, or
-// Windows-1252.
+// and that holds more than a capital before a typographic mark or a
+// no-break space makes, or Windows-1252.
 #include "FileRunOracle.h"
 #include "fuzz_common.h"
 
@@ -60,9 +60,9 @@ void checkText(const QString& path, QByteArrayView bytes) {
     const QString decoded = whole.decode(body);
     // UTF-8 only where Qt's decoder reads it whole, Windows-1252 can hold all
     // it reads, and some character is more than a capital before a
-    // typographic mark would make.
+    // typographic mark or a no-break space would make.
     bool utf8 = !whole.hasError() && Cp1252::canEncode(decoded);
-    const QByteArrayView kTypographic("\x82\x84\x85\x8B\x91\x92\x93\x94\x95\x96\x97\x99\x9B");
+    const QByteArrayView kTypographic("\x82\x84\x85\x8B\x91\x92\x93\x94\x95\x96\x97\x99\x9B\xA0");
     bool evidence = false;
     for (QChar c : decoded) {
         const char16_t u = c.unicode();
