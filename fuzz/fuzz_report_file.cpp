@@ -54,7 +54,10 @@ void checkText(const QString& path, QByteArrayView bytes) {
         return;
     }
     if (utf16) std::abort();
-    const QByteArrayView body = bytes.sliced(ReportFile::byteOrderMark(bytes));
+    // Every reader drops the double quotes before it decodes a line, and
+    // the encoding is decided without them.
+    QByteArray body = bytes.sliced(ReportFile::byteOrderMark(bytes)).toByteArray();
+    body.removeIf([](char c) { return c == '"'; });
     const ReportFile::Encoding encoding = ReportFile::encodingOf(body);
     QStringDecoder whole(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     const QString decoded = whole.decode(body);
@@ -78,11 +81,13 @@ void checkText(const QString& path, QByteArrayView bytes) {
     ReportFile::LineReader::Line line;
     QString text;
     while (reader->next(line)) {
-        reader->decode(line, text);
+        QByteArray unquoted = line.bytes.toByteArray();
+        unquoted.removeIf([](char c) { return c == '"'; });
+        reader->decode(line, unquoted, text);
         QStringDecoder one(QStringDecoder::Utf8,
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         const QString expected =
-            encoding == ReportFile::Encoding::Utf8 ? QString(one.decode(line.bytes)) : Cp1252::decode(line.bytes);
+            encoding == ReportFile::Encoding::Utf8 ? QString(one.decode(unquoted)) : Cp1252::decode(unquoted);
         if (text != expected) {
             std::fprintf(stderr, "line %lld read as text differs\n", (long long)line.number);
             std::abort();

@@ -412,15 +412,27 @@ void LineReader::decide(const Line& line) {
     // such byte, nearly always; only a file in UTF-8, or one whose sequences
     // are all what a capital before a typographic mark makes, is read to its
     // end.
+    //
+    // Double quotes are left out: every reader of these files drops them, so
+    // a sequence they split is whole in the text kept.
     Utf8Check check;
-    if (check.add(line.bytes) && check.valid() &&
-        check.add(QByteArrayView(m_block.constData() + m_pos, m_len - m_pos))) {
+    QByteArray scratch;
+    const auto add = [&](QByteArrayView bytes) {
+        if (!std::memchr(bytes.data(), '"', size_t(bytes.size()))) return check.add(bytes);
+        scratch.resize(bytes.size());
+        qsizetype n = 0;
+        for (char c : bytes)
+            if (c != '"') scratch[n++] = c;
+        return check.add(QByteArrayView(scratch.constData(), n));
+    };
+    // The line's end breaks a sequence as a separator does.
+    if (add(line.bytes) && check.add("\n") && add(QByteArrayView(m_block.constData() + m_pos, m_len - m_pos))) {
         const qint64 back = m_file.pos();
         QByteArray piece(kBlock, Qt::Uninitialized);
         qint64 read = 0;
         for (;;) {
             read = m_file.read(piece.data(), piece.size());
-            if (read <= 0 || !check.add(QByteArrayView(piece.constData(), read))) break;
+            if (read <= 0 || !add(QByteArrayView(piece.constData(), read))) break;
         }
         // Put back also after a failed read, so that a retry reads on from
         // the same place.
