@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 namespace {
 
-const qint32 kProperties[] = {idBusinessName, idBusRegNumber,   idCertificationId, idCommercialSalesPermit,
-                              idPhone,        idContactName,    idApplicatorName,  idEmail};
+const qint32 kProperties[] = {idBusinessName, idBusRegNumber, idCertificationId, idCommercialSalesPermit,
+                              idPhone,        idContactName,  idApplicatorName,  idEmail};
 
 QStringList valuesOf(const Identity& identity) {
     QStringList values;

@@ -41,8 +41,8 @@ QByteArray bytesOf(const QString& path) {
     std::fprintf(stderr, "%s\n", what);
     for (qsizetype i = 0; i < before.size() || i < after.size(); ++i)
         if (before.value(i) != after.value(i)) {
-            std::fprintf(stderr, "at %lld: \"%s\" became \"%s\"\n", (long long)i,
-                         qPrintable(before.value(i).left(200)), qPrintable(after.value(i).left(200)));
+            std::fprintf(stderr, "at %lld: \"%s\" became \"%s\"\n", (long long)i, qPrintable(before.value(i).left(200)),
+                         qPrintable(after.value(i).left(200)));
             break;
         }
     std::abort();
