@@ -3,7 +3,9 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-FUZZ_SECONDS ?= 60
+# Each fuzz target's run in `make test`: with a target per reader, half a
+# minute each keeps the whole run within minutes.
+FUZZ_SECONDS ?= 30
 
 .PHONY: all deps configure build run test format asan clean
 

@@ -6,6 +6,7 @@
 #include "Vezedad/foundation/Globals.h"
 #include "Vezedad/foundation/ZelReport.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 inline void fuzzSetUp() {
@@ -13,4 +14,12 @@ inline void fuzzSetUp() {
     Isolation::isolate(sandbox.path());
     Vezedad::Globals::ZelReport().setAllowPersistence(false);
     Vezedad::Globals::ZelReport().ChangeReportYear(2024);
+}
+
+// A target that saves a file at every input keeps its sandbox in memory
+// where the system has room there: a save's syncs then cost nothing, and
+// the disk is spared millions of them. Called before fuzzSetUp.
+inline void fuzzInMemory() {
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    if (shm.isDir() && shm.isWritable()) qputenv("TMPDIR", "/dev/shm");
 }

@@ -2,8 +2,8 @@
 // most lines on their bytes: line by line it must find what a record run
 // finds in the decoded line, down to values and messages. Read as text, the
 // lines are what Qt's own decoder makes of UTF-8 that Windows-1252 can hold
-// and that holds more than a capital before a typographic mark makes, or
-// Windows-1252.
+// and that holds more than a capital before a typographic mark or a
+// no-break space makes, or Windows-1252.
 #include "FileRunOracle.h"
 #include "fuzz_common.h"
 
@@ -54,15 +54,18 @@ void checkText(const QString& path, QByteArrayView bytes) {
         return;
     }
     if (utf16) std::abort();
-    const QByteArrayView body = bytes.sliced(ReportFile::byteOrderMark(bytes));
+    // Every reader drops the double quotes before it decodes a line, and
+    // the encoding is decided without them.
+    QByteArray body = bytes.sliced(ReportFile::byteOrderMark(bytes)).toByteArray();
+    body.removeIf([](char c) { return c == '"'; });
     const ReportFile::Encoding encoding = ReportFile::encodingOf(body);
     QStringDecoder whole(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     const QString decoded = whole.decode(body);
     // UTF-8 only where Qt's decoder reads it whole, Windows-1252 can hold all
     // it reads, and some character is more than a capital before a
-    // typographic mark would make.
+    // typographic mark or a no-break space would make.
     bool utf8 = !whole.hasError() && Cp1252::canEncode(decoded);
-    const QByteArrayView kTypographic("\x82\x84\x85\x8B\x91\x92\x93\x94\x95\x96\x97\x99\x9B");
+    const QByteArrayView kTypographic("\x82\x84\x85\x8B\x91\x92\x93\x94\x95\x96\x97\x99\x9B\xA0");
     bool evidence = false;
     for (QChar c : decoded) {
         const char16_t u = c.unicode();
@@ -78,11 +81,13 @@ void checkText(const QString& path, QByteArrayView bytes) {
     ReportFile::LineReader::Line line;
     QString text;
     while (reader->next(line)) {
-        reader->decode(line, text);
+        QByteArray unquoted = line.bytes.toByteArray();
+        unquoted.removeIf([](char c) { return c == '"'; });
+        reader->decode(line, unquoted, text);
         QStringDecoder one(QStringDecoder::Utf8,
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         const QString expected =
-            encoding == ReportFile::Encoding::Utf8 ? QString(one.decode(line.bytes)) : Cp1252::decode(line.bytes);
+            encoding == ReportFile::Encoding::Utf8 ? QString(one.decode(unquoted)) : Cp1252::decode(unquoted);
         if (text != expected) {
             std::fprintf(stderr, "line %lld read as text differs\n", (long long)line.number);
             std::abort();

@@ -265,8 +265,17 @@ bool ApplicatorList::readEachLine(const QString& strFileName,
             // The first line beyond ASCII reads the rest of the file to tell
             // its encoding: a retry after a failed read decodes it again.
             if (!asBytes && !decoded) {
-                reader->decode(raw, line);
-                if (line.contains(QLatin1Char('"'))) line.remove(QLatin1Char('"'));
+                // The double quotes go before the decoding, as they go
+                // before the file's encoding is decided: a UTF-8 sequence
+                // they split is one character.
+                QByteArray unquoted;
+                QByteArrayView bytes = raw.bytes;
+                if (std::memchr(bytes.data(), '"', size_t(bytes.size()))) {
+                    unquoted = bytes.toByteArray();
+                    unquoted.removeIf([](char c) { return c == '"'; });
+                    bytes = unquoted;
+                }
+                reader->decode(raw, bytes, line);
                 decoded = true;
             }
             if (asBytes) {

@@ -68,6 +68,66 @@ QString cleanedLine(const QString& line) {
     return cleaned;
 }
 
+// The positions of the identity file's line that a read keeps, and the
+// property each fills, in the order ParseLine stores them.
+struct Place {
+    qsizetype position;
+    qint32 property;
+};
+constexpr Place kPlaces[] = {{0, idBusinessName},          {1, idBusRegNumber}, {2, idCertificationId},
+                             {3, idCommercialSalesPermit}, {4, idPhone},        {5, idContactName},
+                             {11, idApplicatorName},       {12, idEmail}};
+
+// The values a line (its double quotes gone) gives, as ParseLine stores
+// them: a short line gives those before the first position it lacks.
+QStringList keptValues(const QString& cleaned) {
+    QStringList parts;
+    Utilities::ParseString(parts, cleaned);
+    QStringList values;
+    for (const Place& place : kPlaces) {
+        if (place.position >= parts.size()) break;
+        values << (place.property == idApplicatorName ? Utilities::NameFirstLast(parts[place.position])
+                                                      : parts[place.position]);
+    }
+    return values;
+}
+
+// How a line's bytes (double quotes gone) are read: decided on the values
+// the identity keeps, never on the fields and lines it drops, so that a save
+// (which writes only those) reads back the same.
+ReportFile::Encoding keptEncoding(const QByteArray& cleaned) {
+    ReportFile::KeptFields kept;
+    for (const QString& value : keptValues(Cp1252::decode(cleaned))) kept.add(value);
+    return kept.encoding();
+}
+
+// The first line of a file that holds text, as its bytes, double quotes
+// dropped; none for a file without one. Raises as a read that fails: a file
+// in UTF-16, a line longer than maxLength, or no text in that many bytes.
+std::optional<QByteArray> firstTextLine(const QString& path, qsizetype maxLength) {
+    ReportFile::LineReader reader(path, ReportFile::LineReader::Reading::Text);
+    reader.whileGathering([&](qint64) { return reader.gathered() <= maxLength; });
+    const auto fail = [&](const QString& why) {
+        raiseRuntimeError(rtPathFileAccessError, QStringLiteral("FileSystemObject"),
+                          path + QStringLiteral(" (") + why + QStringLiteral(")"));
+    };
+    const auto tooLong = [&] { fail(QStringLiteral("its first line is longer than %1 characters").arg(maxLength)); };
+    qint64 passed = 0;
+    ReportFile::LineReader::Line line;
+    while (reader.next(line)) {
+        if (line.bytes.size() > maxLength) tooLong();
+        if (!ReportFile::isBlank(line.bytes)) {
+            QByteArray bytes = line.bytes.toByteArray();
+            bytes.removeIf([](char c) { return c == '"'; });
+            return bytes;
+        }
+        passed += line.bytes.size() + 1;
+        if (passed > maxLength) fail(QStringLiteral("no line of its first %1 characters holds text").arg(maxLength));
+    }
+    if (reader.stopped()) tooLong();
+    return std::nullopt;
+}
+
 } // namespace
 
 const Identity::Field* Identity::fieldOf(qint32 property) {
@@ -99,6 +159,10 @@ void Identity::checkField(const Field& field, const QString& value) const {
     if (!accepted)
         throw ErrorInfo(CustomErrors::AssembleErrorCode(kvetValidation, check->Severity(), check->Code()),
                         check->Message(), source);
+    // A value that would keep the identity file from giving the identity
+    // back; what the file gave already is told at the save.
+    if (const QString why = lineProblem(lineWith(field, value)); !why.isEmpty() && lineProblem(ToLine()).isEmpty())
+        throw ErrorInfo(CustomErrors::AssembleErrorCode(kvetValidation, kvesSerious, valcInvalidValue), why, source);
 }
 
 const Identity::Field& Identity::knownField(qint32 property, const QString& procedure) {
@@ -202,26 +266,7 @@ void Identity::SetPropertyValue(qint32 property, const QString& newValue) {
     SetPropertyValue(property, copy);
 }
 
-QString Identity::ToLine() const {
-    const QString d = Globals::DefaultDelimiter();
-    const QString fields[] = {m_businessName,
-                              m_busRegNumber,
-                              m_certificationId,
-                              m_salesPermitNumber,
-                              m_phone,
-                              m_contactName,
-                              QString(),
-                              QString(),
-                              QString(),
-                              QString(),
-                              m_busRegNumber + m_salesPermitNumber + m_certificationId,
-                              m_applicatorName,
-                              m_email,
-                              kEndMark};
-    QString line;
-    for (const QString& f : fields) line += f + d;
-    return line;
-}
+QString Identity::ToLine() const { return lineWith(*fieldOf(idBusinessName), m_businessName); }
 
 void Identity::ParseLine(const QString& line) {
     const QString cleaned = cleanedLine(line);
@@ -244,6 +289,68 @@ void Identity::ParseLine(const QString& line) {
         this->*place.member = value;
     }
     Q_EMIT PropertyChanged(idAll, cleaned);
+}
+
+QString Identity::lineProblem(const QString& line) const {
+    QByteArray bytes;
+    if (!Cp1252::append(line, bytes)) return QString(); // refused where it is encoded, naming the character
+    if (bytes.size() > MaxLineLength)
+        return QStringLiteral("Its line in the identity file would be %1 characters long, and a read takes no line "
+                              "longer than %2 (the registration, permit and certification numbers are written "
+                              "twice): shorten the longest of them.")
+            .arg(bytes.size())
+            .arg(MaxLineLength);
+    // A file's first bytes may mark it as other text: a read would drop a
+    // UTF-8 mark and refuse a UTF-16 one.
+    const QString name = GetPropertyName(idBusinessName);
+    if (ReportFile::byteOrderMark(bytes) > 0)
+        return name + QStringLiteral(" begins with \"%1\", the mark of UTF-8 text at the start of a file, which a "
+                                     "read of the identity file would drop: change the start of it.")
+                          .arg(line.left(3));
+    try {
+        ReportFile::refuseUtf16(QByteArrayView(bytes).first(qMin(bytes.size(), ReportFile::kUtf16Look)), QString());
+    } catch (const ErrorInfo&) {
+        return name + QStringLiteral(" begins with \"%1\", which at the start of a file marks it as UTF-16 text, so "
+                                     "the identity file could not be read again: change the start of it.")
+                          .arg(line.left(2));
+    }
+    // A read decides on the values it keeps, as it finds them in the line.
+    QString cleaned = line;
+    cleaned.remove(QLatin1Char('"'));
+    const QStringList values = keptValues(cleaned);
+    ReportFile::KeptFields kept;
+    qsizetype evidence = -1;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        if (kept.add(values[i])) evidence = i;
+    if (kept.encoding() != ReportFile::Encoding::Utf8 || evidence < 0) return QString();
+    return ReportFile::misreadRefusal(values[evidence], GetPropertyName(kPlaces[evidence].property)) +
+           QStringLiteral(": change it.");
+}
+
+QString Identity::lineWith(const Field& field, const QString& value) const {
+    // The line as ToLine builds it, with the one field changed.
+    const auto of = [&](const QString Identity::*member) -> const QString& {
+        return member == field.member ? value : this->*member;
+    };
+    const QString d = Globals::DefaultDelimiter();
+    const QString fields[] = {of(&Identity::m_businessName),
+                              of(&Identity::m_busRegNumber),
+                              of(&Identity::m_certificationId),
+                              of(&Identity::m_salesPermitNumber),
+                              of(&Identity::m_phone),
+                              of(&Identity::m_contactName),
+                              QString(),
+                              QString(),
+                              QString(),
+                              QString(),
+                              of(&Identity::m_busRegNumber) + of(&Identity::m_salesPermitNumber) +
+                                  of(&Identity::m_certificationId),
+                              of(&Identity::m_applicatorName),
+                              of(&Identity::m_email),
+                              kEndMark};
+    QString line;
+    for (const QString& f : fields) line += f + d;
+    return line;
 }
 
 bool Identity::resolvePath(QString& strPath, QString& strFile) const {
@@ -276,10 +383,12 @@ bool Identity::Read(QString& strPath, QString& strFile) {
         // Stamped before it is read: a change that comes in between then
         // makes the next save ask, rather than pass unseen.
         m_known.insert(path, ReportFile::FileStamp::of(path));
-        ReportFile::Encoding encoding = ReportFile::Encoding::Ascii;
-        const std::optional<QString> line = fso.ReadFirstTextLine(path, MaxLineLength, &encoding);
-        if (!line) return false;
-        ParseLine(*line);
+        const std::optional<QByteArray> bytes = firstTextLine(path, MaxLineLength);
+        if (!bytes) return false;
+        const ReportFile::Encoding encoding = keptEncoding(*bytes);
+        QString line;
+        ReportFile::decode(*bytes, line, encoding);
+        ParseLine(line);
         m_changed = false;
         if (encoding == ReportFile::Encoding::Utf8) m_readUtf8 = path;
         return true;
@@ -312,6 +421,9 @@ void Identity::Save(QString& strPath, QString& strFile) {
         const QString path = fso.BuildPath(strPath, strFile);
         if (!mayReplace(path)) return;
         const QByteArray bytes = Cp1252::encodeOrRaise(line, QStringLiteral("FileSystemObject")) + "\r\n";
+        if (const QString why = lineProblem(line); !why.isEmpty())
+            throw ErrorInfo(CustomErrors::AssembleErrorCode(kvetValidation, kvesSerious, valcInvalidValue),
+                            QStringLiteral("The identity was not saved. ") + why, kSource);
         const QString absolute = absolutePath(path);
         const auto known = m_known.constFind(absolute);
         const std::optional<ReportFile::FileStamp> stamp = ReportFile::replaceChecked(

@@ -145,6 +145,12 @@ private:
     static const Field& knownField(qint32 property, const QString& procedure);
     void setField(const Field& field, const QString& value);
     void checkField(const Field& field, const QString& value) const;
+    // Why the identity file's line would not read back as the identity it
+    // holds (too long, a mark at its start, text a read takes for UTF-8);
+    // empty when it would.
+    QString lineProblem(const QString& line) const;
+    // The line ToLine builds, with field holding value.
+    QString lineWith(const Field& field, const QString& value) const;
     void NotifyChange(qint32 property, const QString& value);
     // False when no folder is given and there is no report model to ask.
     bool resolvePath(QString& strPath, QString& strFile) const;

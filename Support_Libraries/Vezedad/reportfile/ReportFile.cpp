@@ -32,11 +32,13 @@ const QString kSource = QStringLiteral("FileSystemObject");
 
 namespace {
 
-// Whether the second byte of a two-byte sequence is one of the typographic
-// marks that Windows-1252 text puts after a capital: ‚ „ … ‹ ‘ ’ “ ” • – —
-// ™ ›.
-bool isTypographic(unsigned char b) {
+// Whether the second byte of a two-byte sequence is what Windows-1252 text
+// puts after a capital: one of the typographic marks ‚ „ … ‹ ‘ ’ “ ” • – —
+// ™ ›, or a no-break space, which a paste from a web page or an office
+// document leaves after a word ("IRMÃ", "PÅ").
+bool followsCapital(unsigned char b) {
     switch (b) {
+    case 0xA0:
     case 0x82:
     case 0x84:
     case 0x85:
@@ -62,7 +64,7 @@ bool Utf8Check::complete() {
     if (!Cp1252::canEncode(QStringView(&c, 1))) return m_ok = false;
     // Windows-1252 reads two bytes as their lead's capital and the second
     // byte's character.
-    if (!m_evidence) m_evidence = m_length > 2 || !isTypographic(static_cast<unsigned char>(0x80 | (m_code & 0x3F)));
+    if (!m_evidence) m_evidence = m_length > 2 || !followsCapital(static_cast<unsigned char>(0x80 | (m_code & 0x3F)));
     return true;
 }
 
@@ -199,6 +201,40 @@ void decodeUtf8(QByteArrayView bytes, QString& text) {
 }
 
 } // namespace
+
+bool KeptFields::add(QStringView text) {
+    const bool before = m_check.evidence();
+    m_bytes.resize(0);
+    // Text that Windows-1252 cannot hold is no file's: no reading of it is
+    // UTF-8.
+    if (!Cp1252::append(text, m_bytes)) {
+        m_check.add("\xFF");
+        return false;
+    }
+    // A field ends where a separator stands: an open sequence is broken.
+    m_bytes += '|';
+    m_check.add(m_bytes);
+    return !before && m_check.evidence();
+}
+
+Encoding KeptFields::encoding() const {
+    if (!m_check.sawHigh()) return Encoding::Ascii;
+    return m_check.utf8() ? Encoding::Utf8 : Encoding::Windows1252;
+}
+
+QString asUtf8(QStringView text) {
+    QByteArray bytes;
+    if (!Cp1252::append(text, bytes)) return text.toString();
+    QString out;
+    decodeUtf8(bytes, out);
+    return out;
+}
+
+QString misreadRefusal(QStringView text, const QString& subject) {
+    return subject + QStringLiteral(" holds \"%1\", which a later read would take for UTF-8 text and give back as "
+                                    "\"%2\" (the file is saved as Windows-1252, \"ANSI\")")
+                         .arg(text.toString(), asUtf8(text));
+}
 
 // ---- lines ----------------------------------------------------------------
 
@@ -376,15 +412,27 @@ void LineReader::decide(const Line& line) {
     // such byte, nearly always; only a file in UTF-8, or one whose sequences
     // are all what a capital before a typographic mark makes, is read to its
     // end.
+    //
+    // Double quotes are left out: every reader of these files drops them, so
+    // a sequence they split is whole in the text kept.
     Utf8Check check;
-    if (check.add(line.bytes) && check.valid() &&
-        check.add(QByteArrayView(m_block.constData() + m_pos, m_len - m_pos))) {
+    QByteArray scratch;
+    const auto add = [&](QByteArrayView bytes) {
+        if (!std::memchr(bytes.data(), '"', size_t(bytes.size()))) return check.add(bytes);
+        scratch.resize(bytes.size());
+        qsizetype n = 0;
+        for (char c : bytes)
+            if (c != '"') scratch[n++] = c;
+        return check.add(QByteArrayView(scratch.constData(), n));
+    };
+    // The line's end breaks a sequence as a separator does.
+    if (add(line.bytes) && check.add("\n") && add(QByteArrayView(m_block.constData() + m_pos, m_len - m_pos))) {
         const qint64 back = m_file.pos();
         QByteArray piece(kBlock, Qt::Uninitialized);
         qint64 read = 0;
         for (;;) {
             read = m_file.read(piece.data(), piece.size());
-            if (read <= 0 || !check.add(QByteArrayView(piece.constData(), read))) break;
+            if (read <= 0 || !add(QByteArrayView(piece.constData(), read))) break;
         }
         // Put back also after a failed read, so that a retry reads on from
         // the same place.
@@ -540,7 +588,7 @@ bool otherNamesReplaceAsked(const QString& path, const QString& otherNames, cons
 
 // ---- text and fields --------------------------------------------------------
 
-void decode(QByteArrayView bytes, QString& text) { Cp1252::decodeInto(bytes, text); }
+bool decode(QByteArrayView bytes, QString& text) { return Cp1252::decodeInto(bytes, text); }
 
 void decode(QByteArrayView bytes, QString& text, Encoding encoding) {
     if (Cp1252::decodeInto(bytes, text) && encoding == Encoding::Utf8) decodeUtf8(bytes, text);
@@ -679,6 +727,14 @@ void RecordWriter::emptyFields(int count) {
 void RecordWriter::endRecord() {
     m_record += "\r\n";
     m_digest.add(m_record);
+    // A file of ASCII, nearly every one, costs a look at eight bytes a step;
+    // one in Windows-1252 stops at its first byte that breaks UTF-8.
+    if (m_start.size() < kUtf16Look)
+        m_start += QByteArrayView(m_record).first(qMin(m_record.size(), kUtf16Look - m_start.size()));
+    if (m_check.add(m_record) && m_check.evidence() && m_evidenceNumber == 0) {
+        m_evidenceNumber = m_records + 1;
+        m_evidenceRecord = m_record;
+    }
     m_file->writeBytes(m_record);
     m_record.resize(0);
     m_fields = 0;
@@ -686,6 +742,44 @@ void RecordWriter::endRecord() {
 }
 
 std::optional<FileStamp> RecordWriter::commit(const std::function<bool()>& beforeReplacing) {
+    // A file's first bytes may mark it as other text: a read drops a UTF-8
+    // mark and refuses UTF-16.
+    bool utf16 = false;
+    try {
+        refuseUtf16(m_start, m_path);
+    } catch (const ErrorInfo&) {
+        utf16 = true;
+    }
+    if (utf16 || byteOrderMark(m_start) > 0) {
+        cancel();
+        throw ErrorInfo(errInvalidPropertyValue,
+                        QStringLiteral("The file would begin with \"%1\", which marks the start of a file as %2 text, "
+                                       "so a read would not give back what is saved: change the first record")
+                            .arg(Cp1252::decode(QByteArrayView(m_start).first(utf16 ? 2 : 3)),
+                                 utf16 ? QStringLiteral("UTF-16") : QStringLiteral("UTF-8")),
+                        m_source);
+    }
+    if (m_check.utf8()) {
+        // The field of the record that first tells UTF-8 from Windows-1252.
+        const char separator = '|';
+        LineSplitter lines(m_evidenceRecord);
+        QByteArrayView record;
+        lines.next(record);
+        KeptFields kept;
+        int number = 0;
+        QString text;
+        for (const QByteArray& piece : record.toByteArray().split(separator)) {
+            ++number;
+            text = Cp1252::decode(piece);
+            if (kept.add(text)) break;
+        }
+        m_refusedRecord = m_evidenceNumber;
+        m_refusedField = number;
+        cancel();
+        throw ErrorInfo(errInvalidPropertyValue,
+                        misreadRefusal(text, QStringLiteral("Record %1, field %2").arg(m_refusedRecord).arg(number)),
+                        m_source);
+    }
     if (!m_file->commit(beforeReplacing)) return std::nullopt;
     // What was written, not what the disk holds once the lock is let go:
     // another copy may already be replacing it.

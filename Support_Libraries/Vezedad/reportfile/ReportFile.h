@@ -41,7 +41,8 @@ namespace Vezedad::ReportFile {
 //    typed);
 //  - at least one sequence is evidence that Windows-1252 cannot explain.
 //    Two bytes that Windows-1252 reads as a capital letter (À to ß) and
-//    typographic punctuation (‚ „ … • – — ‘ ’ “ ” ‹ › ™) are what such text
+//    typographic punctuation (‚ „ … • – — ‘ ’ “ ” ‹ › ™) or a no-break space
+//    (what a paste leaves: "IRMÃ", "PÅ", "Â" before one) are what such text
 //    holds, and are no evidence; every other sequence is (three bytes, a
 //    second byte that reads as a symbol, a letter or nothing at all).
 // A file of ASCII alone reads the same either way and is neither; the marks
@@ -88,6 +89,38 @@ private:
 
 // The encoding of a whole text's bytes (its marks before line 1 dropped).
 VEZEDAD_EXPORT Encoding encodingOf(QByteArrayView bytes);
+
+// A reader that drops some of a file's text (fields it does not keep, lines
+// it leaves out) decides the file's encoding on what it keeps, never on
+// what it drops: a save writes only what was kept, and the next read must
+// find the same. So it reads the file as Windows-1252 (every byte one
+// character, nothing lost), gives each value it keeps to a KeptFields, and
+// when that says Utf8, reads each kept value again as UTF-8 (asUtf8).
+//
+// A save runs its fields through one as well: text whose Windows-1252 bytes
+// a read would take for UTF-8 ("Ã©", which reads back as "é") is refused,
+// since the file would not give it back.
+class VEZEDAD_EXPORT KeptFields {
+public:
+    // One field as Windows-1252 text (a sequence never runs from one field
+    // into the next). True when it is the first that tells UTF-8 from
+    // Windows-1252 (see evidence()).
+    bool add(QStringView text);
+    // Ascii when no field held a character beyond ASCII.
+    Encoding encoding() const;
+
+private:
+    Utf8Check m_check;
+    QByteArray m_bytes;
+};
+
+// Windows-1252 text (as a read decodes every byte) read as UTF-8 instead; a
+// byte that begins no whole sequence stays as it was.
+VEZEDAD_EXPORT QString asUtf8(QStringView text);
+
+// Why text, saved as subject, would not be given back: a read would take it
+// for UTF-8 (see KeptFields); without a full stop.
+VEZEDAD_EXPORT QString misreadRefusal(QStringView text, const QString& subject);
 
 // How many of a file's first bytes tell UTF-16 without a mark.
 constexpr qsizetype kUtf16Look = 512;
@@ -291,8 +324,9 @@ VEZEDAD_EXPORT bool otherNamesReplaceAsked(const QString& path, const QString& o
 
 // ---- text and fields --------------------------------------------------------
 
-// Decodes a line into text, reusing the text's memory (see Cp1252).
-VEZEDAD_EXPORT void decode(QByteArrayView bytes, QString& text);
+// Decodes a line into text, reusing the text's memory (see Cp1252); true
+// when a byte was above 0x7F.
+VEZEDAD_EXPORT bool decode(QByteArrayView bytes, QString& text);
 // The same in an encoding (Ascii and Windows1252 alike as Windows-1252); a
 // line of ASCII costs no more than in Windows-1252.
 VEZEDAD_EXPORT void decode(QByteArrayView bytes, QString& text, Encoding encoding);
@@ -330,7 +364,10 @@ VEZEDAD_EXPORT QString refusal(QStringView text, const QString& subject);
 // commit (FileWriter: a failure anywhere leaves the old file as it was).
 // A field holding text the file cannot hold raises 380 with refusal's
 // message and leaves the old file; refusedRecord and refusedField then say
-// where it was.
+// where it was. So does commit when a read of the new file would take its
+// bytes for UTF-8 and give back other text (see KeptFields), naming the
+// field that would tell it, or when the file would begin with what a read
+// takes for the mark of UTF-8 or UTF-16.
 class VEZEDAD_EXPORT RecordWriter {
 public:
     // Report files end every field with "|"; the product list only
@@ -368,6 +405,12 @@ private:
     Bars m_bars;
     std::unique_ptr<FileWriter> m_file;
     Digest m_digest;
+    // How a read would decide the file: the first record that would tell it
+    // UTF-8, kept to name the field at commit.
+    Utf8Check m_check;
+    QByteArray m_evidenceRecord;
+    qint64 m_evidenceNumber = 0;
+    QByteArray m_start; // the file's first bytes, which may read as a mark
     QByteArray m_record;
     qint64 m_records = 0;
     int m_fields = 0;

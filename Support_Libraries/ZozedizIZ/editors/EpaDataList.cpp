@@ -270,9 +270,14 @@ void EpaDataList::readFile() {
     const QString bar = QStringLiteral("|");
     ReportFile::LineReader::Line raw;
     QString line;
+    // Every line is read as Windows-1252, which loses nothing; the file's
+    // encoding is decided at the end on the numbers and names the list
+    // keeps, never on lines it skips or the text after a name, which a save
+    // leaves out of the file.
+    bool high = false;
     while (reader.next(raw)) {
         try {
-            reader.decode(raw, line);
+            high = ReportFile::decode(raw.bytes, line) || high;
             line.remove(QLatin1Char('"'));
             if (line.trimmed().isEmpty()) continue;
             const QString number = ReportFile::field(line, bar, 0).toString();
@@ -307,14 +312,50 @@ void EpaDataList::readFile() {
             ++m_skippedLines;
         }
     }
-    m_readUtf8 = reader.encoding() == ReportFile::Encoding::Utf8;
+    if (high && keptEncoding() == ReportFile::Encoding::Utf8) {
+        // Read again as UTF-8, each product under its number as UTF-8 reads
+        // it (registration numbers are ASCII, so nearly always the same).
+        m_byKey.clear();
+        std::vector<Entry> items;
+        items.swap(m_items);
+        for (Entry& e : items) {
+            e.item->m_epaRegNumber = ReportFile::asUtf8(e.item->m_epaRegNumber);
+            e.item->m_productName = ReportFile::asUtf8(e.item->m_productName);
+            e.key = e.item->m_epaRegNumber;
+            const QString folded = foldedKey(e.key);
+            if (m_byKey.contains(folded)) continue;
+            m_byKey.insert(folded, e);
+            m_items.push_back(std::move(e));
+        }
+        m_readUtf8 = true;
+    }
     m_known = ReportFile::FileStamp::withDigest(m_filePath, digest.value());
+}
+
+Vezedad::ReportFile::Encoding EpaDataList::keptEncoding(const Entry** evidence) const {
+    Vezedad::ReportFile::KeptFields kept;
+    for (const Entry& e : m_items) {
+        const bool first = kept.add(e.item->EpaRegNumber());
+        if (kept.add(e.item->ProductName()) || first) {
+            if (evidence) *evidence = &e;
+        }
+    }
+    return kept.encoding();
 }
 
 bool EpaDataList::Save() {
     std::optional<Vezedad::ReportFile::FileStamp> stamp;
     try {
         checkWritable();
+        // Names whose Windows-1252 bytes a read would take for UTF-8 would
+        // come back as other names.
+        const Entry* evidence = nullptr;
+        if (keptEncoding(&evidence) == Vezedad::ReportFile::Encoding::Utf8 && evidence)
+            throw Vezedad::ErrorInfo(Vezedad::errInvalidPropertyValue,
+                                     Vezedad::ReportFile::misreadRefusal(evidence->item->ProductName(),
+                                                                         QStringLiteral("The name of product ") +
+                                                                             evidence->item->EpaRegNumber()),
+                                     kProject);
         stamp = Vezedad::ReportFile::replaceChecked(
             m_filePath, m_known,
             [this](const std::function<bool()>& check, bool breakLinks) {

@@ -142,6 +142,10 @@ private:
     void removeAt(qsizetype index);
     void checkWritable() const;
     void readFile();
+    // How a read decides the list's file: on its numbers and names, each a
+    // field of its own. evidence (may be null) gets the product whose text
+    // first told UTF-8 from Windows-1252.
+    Vezedad::ReportFile::Encoding keptEncoding(const Entry** evidence = nullptr) const;
 
     std::vector<Entry> m_items;    // in ascending ordinal order of key
     QHash<QString, Entry> m_byKey; // case-folded key -> entry

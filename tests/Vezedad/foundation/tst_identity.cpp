@@ -442,6 +442,29 @@ private Q_SLOTS:
             << QStringLiteral("CAF\u00C9 \u00DANO") << QStringLiteral("JOS\u2019S SILVA")
             << QByteArray("CAF\xC9 \xDANO|12345|C1234567|R12345|5551234567|N|||||12345R12345C1234567|"
                           "JOS\x92S SILVA|E@X.COM|ENDOFIDENTITY|\r\n");
+        // The encoding is decided on what the identity keeps: a byte in a
+        // field or line it drops never makes a UTF-8 file Windows-1252 (the
+        // next save drops that byte, and the one after reads UTF-8), and a
+        // double quote, which a read drops, never breaks a sequence.
+        QTest::newRow("UTF-8 with Windows-1252 where nothing is kept")
+            << QByteArray("CAF\xC3\x89|12345|C1234567|R12345|5551234567|N|\xE9|||\xE9|x\xE9|AL ROE|E@X.COM|"
+                          "ENDOFIDENTITY|\xE9|\r\n\xE9\r\n")
+            << QStringLiteral("CAF\u00C9") << QStringLiteral("AL ROE")
+            << QByteArray("CAF\xC9|12345|C1234567|R12345|5551234567|N|||||12345R12345C1234567|AL ROE|E@X.COM|"
+                          "ENDOFIDENTITY|\r\n");
+        QTest::newRow("a double quote inside a sequence")
+            << QByteArray("CAF\xC3\"\x89|12345|C1234567|R12345|5551234567|N|||||12345R12345C1234567|AL ROE|E@X.COM|"
+                          "ENDOFIDENTITY|\r\n")
+            << QStringLiteral("CAF\u00C9") << QStringLiteral("AL ROE")
+            << QByteArray("CAF\xC9|12345|C1234567|R12345|5551234567|N|||||12345R12345C1234567|AL ROE|E@X.COM|"
+                          "ENDOFIDENTITY|\r\n");
+        // A capital before a no-break space, as a paste leaves it, is
+        // Windows-1252 text.
+        const QByteArray irma("IRM\xC3\xA0 P\xC5\xA0|12345|C1234567|R12345|5551234567|N|||||12345R12345C1234567|"
+                              "\xC2\xA0"
+                              "AMANH\xC3\xA0|E@X.COM|ENDOFIDENTITY|\r\n");
+        QTest::newRow("capitals before a no-break space") << irma << QStringLiteral("IRM\u00C3\u00A0 P\u00C5\u00A0")
+                                                          << QStringLiteral("\u00C2\u00A0AMANH\u00C3\u00A0") << irma;
     }
     void identityKeepsItsBytes() {
         QFETCH(QByteArray, file);
@@ -475,6 +498,99 @@ private Q_SLOTS:
         report.ChangeReportYear(2024);
         QCOMPARE(readFile(path), saved);
         QDir(folder).removeRecursively();
+    }
+
+    // Whatever a read takes, a save writes so that a read gives it back, or
+    // the save is refused, naming why, and the file stays as it was: a
+    // business name that would start the file with the mark of UTF-8 (a read
+    // drops it) or of UTF-16 (a read refuses the file), a line longer than a
+    // read takes (the three numbers are written twice), text whose
+    // Windows-1252 bytes a read would take for UTF-8.
+    void savedIdentityReadsBack_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("refusal");
+        const QByteArray rest("|12345|C1234567|R12345|5551234567|N|||||x|AL ROE|E@X.COM|ENDOFIDENTITY|\r\n");
+        QTest::newRow("plain") << "ACME" + rest << QString();
+        QTest::newRow("\u00FF\u00FE after a mark") << "\xEF\xBB\xBF\xFF\xFE"
+                                                      "ACME" +
+                                                          rest
+                                                   << QStringLiteral("Business Name begins with \"\u00FF\u00FE\"");
+        QTest::newRow("\u00FE\u00FF after an empty line")
+            << "\r\n\xFE\xFF"
+               "ACME" +
+                   rest
+            << QStringLiteral("Business Name begins with \"\u00FE\u00FF\"");
+        QTest::newRow("\u00EF\u00BB\u00BF after an empty line")
+            << "\r\n\xEF\xBB\xBF"
+               "ACME" +
+                   rest
+            << QStringLiteral("Business Name begins with \"\u00EF\u00BB\u00BF\"");
+        QTest::newRow("UTF-16 without a mark after empty lines")
+            << QByteArray(600, '\n') + QByteArray("A\0", 2).repeated(300) + rest
+            << QStringLiteral("marks it as UTF-16 text");
+        QTest::newRow("a registration number of 33,000 characters")
+            << "ACME|" + QByteArray(33000, '1') + "|C1234567|R12345|5551234567|N|||||x|AL ROE|E@X.COM|ENDOFIDENTITY|"
+            << QStringLiteral("characters long, and a read takes no line longer than 65536");
+        QTest::newRow("UTF-8 of Windows-1252 that forms UTF-8")
+            << "CAF\xC3\x83\xC2\xA9" + rest << QStringLiteral("Business Name holds \"CAF\u00C3\u00A9\"");
+        QTest::newRow("a short line") << QByteArray("CAF\xC3\x89|12345") << QString();
+    }
+    void savedIdentityReadsBack() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, refusal);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("identity.txt"));
+        writeFile(path, file);
+        IdentityPtr identity = working();
+        QVERIFY(identity->Read(dir.path()));
+        const QString before = identity->GetPropertyValue(idAll);
+        if (refusal.isEmpty()) {
+            identity->Save(dir.path());
+        } else {
+            const ErrorInfo e = raisedBy([&] { identity->Save(dir.path()); });
+            QVERIFY2(e.Description().startsWith(QLatin1String("The identity was not saved. ")) &&
+                         e.Description().contains(refusal),
+                     qPrintable(e.Description()));
+            QCOMPARE(readFile(path), file);
+            return;
+        }
+        identity->SetPropertyValue(idAll, QStringLiteral("z|z|z|z|z|z|||||zzz|z|z|ENDOFIDENTITY|"));
+        QVERIFY(identity->Read(dir.path()));
+        QCOMPARE(identity->GetPropertyValue(idAll), before);
+    }
+
+    // Such a value is refused as it is entered, naming why.
+    void valuesThatWouldNotReadBackAreRefused_data() {
+        QTest::addColumn<int>("property");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("\u00FF\u00FE") << int(idBusinessName)
+                                      << QStringLiteral("\u00FF\u00FE"
+                                                        "ACME")
+                                      << QStringLiteral("Business Name begins with \"\u00FF\u00FE\"");
+        QTest::newRow("\u00FE\u00FF") << int(idBusinessName)
+                                      << QStringLiteral("\u00FE\u00FF"
+                                                        "ACME")
+                                      << QStringLiteral("Business Name begins with \"\u00FE\u00FF\"");
+        QTest::newRow("\u00EF\u00BB\u00BF") << int(idBusinessName)
+                                            << QStringLiteral("\u00EF\u00BB\u00BF"
+                                                              "ACME")
+                                            << QStringLiteral("Business Name begins with \"\u00EF\u00BB\u00BF\"");
+        QTest::newRow("\u00C3\u00A9") << int(idContactName) << QStringLiteral("Jos\u00C3\u00A9 Silva")
+                                      << QStringLiteral("holds \"Jos\u00C3\u00A9 Silva\"");
+    }
+    void valuesThatWouldNotReadBackAreRefused() {
+        QFETCH(int, property);
+        QFETCH(QString, value);
+        QFETCH(QString, refusal);
+        IdentityPtr identity = working();
+        fillValid(*identity);
+        const QString before = identity->GetPropertyValue(property);
+        const ErrorInfo e = raisedBy([&] { identity->SetPropertyValue(property, value); });
+        QVERIFY2(e.Description().contains(refusal), qPrintable(e.Description()));
+        QCOMPARE(identity->GetPropertyValue(property), before);
+        // Anywhere but at the start, the marks are text like any other.
+        if (property == idBusinessName) identity->SetPropertyValue(property, QStringLiteral("A") + value);
     }
 
     void cloneNeverWrites() {

@@ -114,6 +114,13 @@ private slots:
             << QStringList{u"\u00C3\u201A\u00C3\u201E\u00C3\u2026\u00C3\u2039\u00C3\u2018\u00C3\u2019\u00C3"
                            u"\u201C\u00C3\u201D\u00C3\u2022\u00C3\u2013\u00C3\u2014\u00C3\u2122\u00C3\u203A "
                            u"\u00C5\u2019\u00C6\u2019"_s};
+        // So is a capital before a no-break space, as a paste from a web page
+        // or an office document leaves it: "IRMÃ", "AMANHÃ", "PÅ", "Â".
+        QTest::newRow("capitals before a no-break space")
+            << QByteArray("0|IRM\xC3\xA0|AMANH\xC3\xA0 P\xC5\xA0|\xC2\xA0|") << int(E::Windows1252)
+            << QStringList{u"0|IRM\u00C3\u00A0|AMANH\u00C3\u00A0 P\u00C5\u00A0|\u00C2\u00A0|"_s};
+        QTest::newRow("a no-break space beside evidence")
+            << QByteArray("PA\xC3\x87\xC3\x83O\xC2\xA0") << int(E::Utf8) << QStringList{u"PA\u00C7\u00C3O\u00A0"_s};
         // Every other sequence is evidence: a letter-like second byte, a
         // symbol, one that Windows-1252 leaves undefined, three bytes.
         QTest::newRow("S\u00C3O JOS\u00C9")
@@ -355,6 +362,60 @@ private slots:
         QCOMPARE(stamp, ReportFile::FileStamp::of(path));
         TestSupport::writeFile(path, "0|||\r\r");
         QVERIFY(!(stamp == ReportFile::FileStamp::of(path)));
+    }
+
+    // What a writer commits reads back as the fields it was given, or the
+    // commit is refused, naming why, and the old file stays: text whose
+    // Windows-1252 bytes a read takes for UTF-8 (named by the field that
+    // tells it), or a start that a read takes for a mark of UTF-8 or UTF-16.
+    void writtenRecordsReadBack_data() {
+        QTest::addColumn<QList<QStringList>>("records");
+        QTest::addColumn<QString>("refusal");
+        using Records = QList<QStringList>;
+        QString pairs;
+        for (int i = 0; i < 300; ++i) pairs += u"A"_s + QChar(0);
+        QTest::newRow("ASCII") << Records{{"0", "CAFE"}, {"0", "X"}} << QString();
+        QTest::newRow("Windows-1252") << Records{{"0", u"CAF\u00C9"_s}} << QString();
+        QTest::newRow("Windows-1252 that forms UTF-8")
+            << Records{{"0", "A"}, {"0", "B", u"CAF\u00C3\u00A9"_s}}
+            << u"Record 2, field 3 holds \"CAF\u00C3\u00A9\", which a later read would take for UTF-8 text and give "
+               "back as \"CAF\u00E9\""_s;
+        QTest::newRow("the same beside Windows-1252")
+            << Records{{"0", u"CAF\u00C3\u00A9"_s}, {"0", u"JOS\u00C9\u2019S"_s}} << QString();
+        QTest::newRow("capitals before a no-break space")
+            << Records{{"0", u"IRM\u00C3\u00A0"_s, u"P\u00C5\u00A0"_s, u"\u00C2\u00A0"_s}} << QString();
+        QTest::newRow("the mark of UTF-8")
+            << Records{{u"\u00EF\u00BB\u00BFX"_s}} << u"The file would begin with \"\u00EF\u00BB\u00BF\""_s;
+        QTest::newRow("the mark of UTF-16")
+            << Records{{u"\u00FF\u00FEX"_s}} << u"The file would begin with \"\u00FF\u00FE\""_s;
+        QTest::newRow("UTF-16 without a mark") << Records{{pairs}} << u"as UTF-16 text"_s;
+    }
+    void writtenRecordsReadBack() {
+        QFETCH(QList<QStringList>, records);
+        QFETCH(QString, refusal);
+        const QString path = file("old\r\n");
+        ReportFile::RecordWriter writer(path, QStringLiteral("here"));
+        for (const QStringList& record : records) {
+            for (const QString& f : record) writer.field(f);
+            writer.endRecord();
+        }
+        if (!refusal.isEmpty()) {
+            const Vezedad::ErrorInfo error = TestSupport::raisedBy([&] { writer.commit(); });
+            QVERIFY2(error.Description().contains(refusal), qPrintable(error.Description()));
+            QCOMPARE(TestSupport::readFile(path), QByteArray("old\r\n"));
+            return;
+        }
+        QVERIFY(writer.commit());
+        ReportFile::LineReader reader(path, ReportFile::LineReader::Reading::Text);
+        ReportFile::LineReader::Line line;
+        QList<QStringList> read;
+        QString text;
+        while (reader.next(line)) {
+            reader.decode(line, text);
+            text.chop(1);
+            read << text.split(u'|');
+        }
+        QCOMPARE(read, records);
     }
 };
 

@@ -386,6 +386,67 @@ private Q_SLOTS:
         QCOMPARE(TestSupport::readFile(listPath()), utf16);
     }
 
+    // The file's encoding is decided on the numbers and names the list
+    // keeps: a skipped line or the text after a name, which a save leaves
+    // out, never makes a UTF-8 list Windows-1252 (the next read would find
+    // it UTF-8 and give other names). A capital before a no-break space is
+    // Windows-1252 text. A list reads the same before and after its save.
+    void encodingIsDecidedOnWhatIsKept_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("utf8");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("a skipped line in Windows-1252")
+            << QByteArray("111-1|Caf\xC3\xA9\r\nx\xE9|y\r\n") << QStringList{QStringLiteral("Caf\u00E9")} << true
+            << QByteArray("111-1|Caf\xE9\r\n");
+        QTest::newRow("Windows-1252 after the name")
+            << QByteArray("111-1|Caf\xC3\xA9|cr\xE8me\r\n") << QStringList{QStringLiteral("Caf\u00E9")} << true
+            << QByteArray("111-1|Caf\xE9\r\n");
+        QTest::newRow("a double quote inside a sequence")
+            << QByteArray("111-1|Caf\xC3\"\xA9\r\n") << QStringList{QStringLiteral("Caf\u00E9")} << true
+            << QByteArray("111-1|Caf\xE9\r\n");
+        QTest::newRow("capitals before a no-break space")
+            << QByteArray("111-1|IRM\xC3\xA0\r\n222-2|AMANH\xC3\xA0 P\xC5\xA0 \xC2\xA0\r\n")
+            << QStringList{QStringLiteral("IRM\u00C3\u00A0"),
+                           QStringLiteral("AMANH\u00C3\u00A0 P\u00C5\u00A0 \u00C2\u00A0")}
+            << false << QByteArray("111-1|IRM\xC3\xA0\r\n222-2|AMANH\xC3\xA0 P\xC5\xA0 \xC2\xA0\r\n");
+    }
+    void encodingIsDecidedOnWhatIsKept() {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, names);
+        QFETCH(bool, utf8);
+        QFETCH(QByteArray, saved);
+        TestSupport::writeFile(listPath(), file);
+        list().Read();
+        QCOMPARE(::names(list()), names);
+        QCOMPARE(list().TakeReadNotice().contains(QLatin1String("UTF-8")), utf8);
+        list().setIsDirty(true);
+        QVERIFY(list().Save());
+        QCOMPARE(TestSupport::readFile(listPath()), saved);
+        list().Read();
+        QCOMPARE(::names(list()), names);
+    }
+
+    // A name whose Windows-1252 bytes a read would take for UTF-8 is not
+    // saved: the file would give back another name.
+    void aNameThatWouldReadBackOtherwiseIsNotSaved() {
+        TestSupport::writeFile(listPath(), "111-1|Caf\xC3\x83\xC2\xA9\r\n");
+        QCOMPARE(list().Read(), 1);
+        QCOMPARE(names(list()), QStringList{QStringLiteral("Caf\u00C3\u00A9")});
+        list().setIsDirty(true);
+        const Vezedad::ErrorInfo refused = TestSupport::raisedBy([&] { list().Save(); });
+        QVERIFY2(refused.Description().contains(QStringLiteral(
+                     "The name of product 111-1 holds \"Caf\u00C3\u00A9\", which a later read would take for UTF-8 "
+                     "text and give back as \"Caf\u00E9\"")),
+                 qPrintable(refused.Description()));
+        QCOMPARE(TestSupport::readFile(listPath()), QByteArray("111-1|Caf\xC3\x83\xC2\xA9\r\n"));
+        // Beside a name that tells Windows-1252, it is saved as it stands.
+        list().Add(QStringLiteral("222-2"), QStringLiteral("\u00C9\u2019"));
+        QVERIFY(list().Save());
+        list().Read();
+        QCOMPARE(names(list()), (QStringList{QStringLiteral("Caf\u00C3\u00A9"), QStringLiteral("\u00C9\u2019")}));
+    }
+
     void savingAnEmptyListEmptiesTheFile() {
         TestSupport::writeFile(listPath(), "111-1|Alpha\r\n");
         list().Read();

@@ -153,6 +153,15 @@ private Q_SLOTS:
                                             "0|B2345678|22|Bo|Ray\r\n0|C1234567|11|\"Zo\xC3\xAB\"|M\xC3\xBCller\r\n")
                                      << QStringList{"B2345678=Y|B2345678|22|Bo|Ray",
                                                     QStringLiteral("C1234567=Y|C1234567|11|Zo\u00EB|M\u00FCller")};
+        // The encoding is decided on the text the list keeps: without the
+        // double quotes a read drops, and a capital before a no-break space
+        // is Windows-1252 text.
+        QTest::newRow("a double quote inside a sequence")
+            << QByteArray("0|C1234567|11|Zo\xC3\"\xAB|M\xC3\xBCller\r\n")
+            << QStringList{QStringLiteral("C1234567=Y|C1234567|11|Zo\u00EB|M\u00FCller")};
+        QTest::newRow("capitals before a no-break space")
+            << QByteArray("0|C1234567|11|IRM\xC3\xA0|P\xC5\xA0\r\n")
+            << QStringList{QStringLiteral("C1234567=Y|C1234567|11|IRM\u00C3\u00A0|P\u00C5\u00A0")};
         // Without the indicator column the blanks before a record are its
         // certification id's, kept as they stand after the first record too.
         QTest::newRow("a blank before a later certification id")
