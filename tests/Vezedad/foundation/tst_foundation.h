@@ -56,6 +56,13 @@ private slots:
     void unsavedSettingIsToldOnce();
     void machineRefusalFallsBackToUser();
     void damagedHiveFileReadsAsEmpty();
+    void damagedHiveIsToldAtStart_data();
+    void damagedHiveIsToldAtStart();
+    void damagedHiveThatCannotBePutAsideIsTold();
+    void userValueThatCannotBeRemovedIsTold_data();
+    void userValueThatCannotBeRemovedIsTold();
+    void everySpellingOfANameIsRemoved();
+    void textEndingInNulReadsBack();
     void malformedValuesCountAsMissing_data();
     void malformedValuesCountAsMissing();
     void hiveThatIsNoFileIsNotWaitedOn();
