@@ -62,7 +62,8 @@ private slots:
     void userValueThatCannotBeRemovedIsTold_data();
     void userValueThatCannotBeRemovedIsTold();
     void everySpellingOfANameIsRemoved();
-    void textEndingInNulReadsBack();
+    void oddNamesAndTextsReadBack_data();
+    void oddNamesAndTextsReadBack();
     void malformedValuesCountAsMissing_data();
     void malformedValuesCountAsMissing();
     void hiveThatIsNoFileIsNotWaitedOn();

@@ -578,11 +578,19 @@ void tst_foundation::everySpellingOfANameIsRemoved() {
 }
 
 // A text's own NUL characters at its end are kept: only the terminator of
-// the stored text goes.
-void tst_foundation::textEndingInNulReadsBack() {
-    const QString text = QStringLiteral("notes") + QChar(0) + QChar(0);
-    Globals::Configuration().SetDynamicSetting(QStringLiteral("Notes"), text);
+// the stored text goes. The empty name is a name like any other.
+void tst_foundation::oddNamesAndTextsReadBack_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("text ending in NULs") << QStringLiteral("Notes") << QStringLiteral("notes") + QChar(0) + QChar(0);
+    QTest::newRow("empty name") << QString() << QStringLiteral("unnamed");
+}
+
+void tst_foundation::oddNamesAndTextsReadBack() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    Globals::Configuration().SetDynamicSetting(name, text);
     Globals::Configuration().SaveAllSettings();
     Globals::Release();
-    QCOMPARE(Globals::Configuration().GetDynamicSetting(QStringLiteral("Notes")), text);
+    QCOMPARE(Globals::Configuration().GetDynamicSetting(name), text);
 }
