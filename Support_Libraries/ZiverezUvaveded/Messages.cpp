@@ -7,6 +7,7 @@
 
 #include <QTextStream>
 #include <QVariant>
+#include <limits>
 #include <optional>
 
 namespace VezirodEdovud {
@@ -22,6 +23,43 @@ qint32 toLong(double value) { return Vezedad::roundedOrOverflow<qint32>(value, Q
 bool toBoolean(const QString& text) { return Vezedad::toBoolean(text, QString()); }
 
 QString caseKey(const QString& name) { return name.toCaseFolded(); }
+
+// The value of a text that is a whole number written in decimal digits alone
+// (blanks around it allowed), or nothing.
+std::optional<qint64> digitsIn(const QString& text) {
+    const QString digits = text.trimmed();
+    if (digits.isEmpty()) return std::nullopt;
+    for (const QChar c : digits)
+        if (c < u'0' || c > u'9') return std::nullopt;
+    qint64 value = 0;
+    for (const QChar c : digits) {
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > std::numeric_limits<qint32>::max()) return std::numeric_limits<qint64>::max();
+    }
+    return value;
+}
+
+// A ticket is a whole number above 0 within 32 bits, written in digits.
+// Anything else, a fraction or an exponent included, names no ticket:
+// rounding it would give a number the service never gave.
+std::optional<qint32> ticketIn(const QString& text) {
+    const std::optional<qint64> value = digitsIn(text);
+    if (!value || *value < 1 || *value > std::numeric_limits<qint32>::max()) return std::nullopt;
+    return qint32(*value);
+}
+
+// A receipt's field that holds a number its type cannot take as it stands (a
+// fraction, one beyond 32 bits) cannot be read; one that holds no number at
+// all leaves the field as it was.
+struct Unreadable {};
+
+std::optional<qint32> wholeIn(const QString& text) {
+    const std::optional<double> number = numberIn(text);
+    if (!number) return std::nullopt;
+    const std::optional<qint32> whole = Vezedad::roundedTo<qint32>(*number);
+    if (!whole || double(*whole) != *number) throw Unreadable{};
+    return whole;
+}
 
 // The position of the first character that XML cannot carry (control
 // characters other than TAB, LF and CR, unpaired surrogates, U+FFFE and
@@ -226,10 +264,9 @@ QString SubmitMetadataRequest::XmlText() const {
 void SubmitMetadataResponse::Deserialize(const QDomDocument& reply) {
     const QDomNodeList tickets = reply.elementsByTagName(QStringLiteral("Ticket"));
     if (!tickets.isEmpty())
-        if (const std::optional<double> number = numberIn(tickets.at(0).toElement().text())) {
-            m_ticket = toLong(*number);
-            // The service numbers its submissions from 1.
-            m_hasTicket = m_ticket > 0;
+        if (const std::optional<qint32> ticket = ticketIn(tickets.at(0).toElement().text())) {
+            m_ticket = *ticket;
+            m_hasTicket = true;
         }
     const QDomNodeList locations = reply.elementsByTagName(QStringLiteral("Location"));
     if (!locations.isEmpty()) m_location = locations.at(0).toElement().text();
@@ -242,17 +279,43 @@ UploadFileResponse::UploadFileResponse() : m_files(std::make_shared<FileDescript
 void UploadFileResponse::Deserialize(const QDomDocument& reply) {
     const QDomElement root = reply.documentElement();
     if (root.isNull() || root.tagName() != QLatin1String("UploadFileResponse")) return;
+    // Read whole or not at all: a receipt with a field that cannot be read
+    // is no receipt whose number or files the user could rely on.
+    qint32 year = 0;
+    qint32 ticket = 0;
+    bool compliant = false;
+    auto files = std::make_shared<FileDescriptions>();
+    try {
+        const QDomElement yearElement = root.firstChildElement(QStringLiteral("Year"));
+        if (!yearElement.isNull())
+            if (const std::optional<qint32> whole = wholeIn(yearElement.text())) year = *whole;
+        const QDomElement ticketElement = root.firstChildElement(QStringLiteral("Ticket"));
+        if (!ticketElement.isNull()) {
+            // 0 names no ticket; a number written otherwise (a fraction, a
+            // sign, an exponent, beyond 32 bits) cannot be read.
+            const QString text = ticketElement.text();
+            if (const std::optional<qint64> digits = digitsIn(text)) {
+                if (*digits > std::numeric_limits<qint32>::max()) throw Unreadable{};
+                ticket = qint32(*digits);
+            } else if (numberIn(text)) {
+                throw Unreadable{};
+            }
+        }
+        const QDomElement compliantElement = root.firstChildElement(QStringLiteral("Compliant"));
+        if (!compliantElement.isNull() && !compliantElement.text().isEmpty())
+            compliant = toBoolean(compliantElement.text());
+        const QDomElement filesElement = root.firstChildElement(QStringLiteral("Files"));
+        if (!filesElement.isNull()) files->Deserialize(filesElement);
+    } catch (const Unreadable&) {
+        return;
+    } catch (const ErrorInfo&) {
+        return; // a compliance that is neither a Boolean word nor a number
+    }
     m_receiptRead = true;
-    const QDomElement year = root.firstChildElement(QStringLiteral("Year"));
-    if (!year.isNull())
-        if (const std::optional<double> number = numberIn(year.text())) m_reportYear = toLong(*number);
-    const QDomElement ticket = root.firstChildElement(QStringLiteral("Ticket"));
-    if (!ticket.isNull())
-        if (const std::optional<double> number = numberIn(ticket.text())) m_ticket = toLong(*number);
-    const QDomElement compliant = root.firstChildElement(QStringLiteral("Compliant"));
-    if (!compliant.isNull()) m_compliant = compliant.text().isEmpty() ? false : toBoolean(compliant.text());
-    const QDomElement files = root.firstChildElement(QStringLiteral("Files"));
-    if (!files.isNull()) m_files->Deserialize(files);
+    m_reportYear = year;
+    m_ticket = ticket;
+    m_compliant = compliant;
+    m_files = files;
 }
 
 void UploadFileResponse::setSentUnder(qint32 ticket, qint32 reportYear) {

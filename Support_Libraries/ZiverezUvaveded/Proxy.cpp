@@ -219,19 +219,25 @@ Vezedad::ClientVersionPtr Proxy::CurrentVersion(const QString& pClient) {
         const Answer answer = exchange("GET", address({QStringLiteral("Client"), pClient, QStringLiteral("Version")}),
                                        {}, nullptr, Wait::Whole);
         if (!answer.answered) raiseTransport(answer);
-        if (answer.status == 200) return Vezedad::Utilities::MakeVersionFromXml(parseReply(answer.body));
-        return Vezedad::Utilities::MakeVersionFromString(QStringLiteral("No version information found for ") + pClient +
-                                                         QStringLiteral(" at Report Service."));
+        return ReadVersionReply(answer.status, answer.body, pClient);
     });
 }
 
-UploadFileResponsePtr Proxy::UploadReport(const SubmitMetadataRequest& rSubmissionRequest, const QString& rReportFile) {
+Vezedad::ClientVersionPtr Proxy::ReadVersionReply(int status, const QByteArray& body, const QString& client) {
+    if (status == 200) return Vezedad::Utilities::MakeVersionFromXml(parseReply(body));
+    return Vezedad::Utilities::MakeVersionFromString(QStringLiteral("No version information found for ") + client +
+                                                     QStringLiteral(" at Report Service."));
+}
+
+UploadFileResponsePtr Proxy::UploadReport(const SubmitMetadataRequest& rSubmissionRequest, const QString& rReportFile,
+                                          qint32* sentTicket) {
     return trap(TrailForm::Bracket, kTrail + QStringLiteral("UploadReport"), [&] {
         // An archive that cannot be read must fail before the service holds a
         // submission that no file will ever reach.
         QFile archive(rReportFile);
         openForSending(archive);
         const SubmitMetadataResponsePtr submission = SubmitMetadata(rSubmissionRequest);
+        if (sentTicket) *sentTicket = submission->Ticket();
         return UploadFile(archive, submission->Ticket(), false);
     });
 }
@@ -244,25 +250,30 @@ SubmitMetadataResponsePtr Proxy::SubmitMetadata(const SubmitMetadataRequest& req
         const Answer answer = exchange("POST", address({QStringLiteral("Submission")}), {{"Content-Type", "text/xml"}},
                                        &body, Wait::Silence);
         if (!answer.answered) raiseTransport(answer);
-        const QString text = QString::fromUtf8(answer.body);
-        if (answer.status == 201) {
-            SubmitMetadataResponsePtr response(new SubmitMetadataResponse);
-            response->Deserialize(parseReply(answer.body));
-            // Uploading under a made-up ticket would file the report nowhere.
-            if (!response->HasTicket())
-                throw ErrorInfo(Vezedad::errUnexpectedHttpStatus,
-                                statusLine(QString::number(answer.status), answer.statusText) +
-                                    QStringLiteral("\r\nThe filing service accepted the submission record but its "
-                                                   "reply held no ticket number above 0; nothing was uploaded."),
-                                QString());
-            return response;
-        }
-        if (text.contains(QLatin1String("Bad Id Values"), Qt::CaseInsensitive))
-            throw ErrorInfo(Vezedad::errInvalidPropertyValue, text, QString());
-        throw ErrorInfo(Vezedad::errUnexpectedHttpStatus,
-                        statusLine(QString::number(answer.status), answer.statusText) + QStringLiteral("\r\n") + text,
-                        QString());
+        return ReadSubmissionReply(answer.status, answer.statusText, answer.body);
     });
+}
+
+SubmitMetadataResponsePtr Proxy::ReadSubmissionReply(int status, const QString& statusText, const QByteArray& body) {
+    const QString text = QString::fromUtf8(body);
+    if (status == 201) {
+        SubmitMetadataResponsePtr response(new SubmitMetadataResponse);
+        response->Deserialize(parseReply(body));
+        // Uploading under a made-up or rounded ticket would file the report
+        // nowhere, or under another filer's submission.
+        if (!response->HasTicket())
+            throw ErrorInfo(Vezedad::errUnexpectedHttpStatus,
+                            statusLine(QString::number(status), statusText) +
+                                QStringLiteral("\r\nThe filing service accepted the submission record but its "
+                                               "reply held no ticket number (a whole number above 0); nothing was "
+                                               "uploaded."),
+                            QString());
+        return response;
+    }
+    if (text.contains(QLatin1String("Bad Id Values"), Qt::CaseInsensitive))
+        throw ErrorInfo(Vezedad::errInvalidPropertyValue, text, QString());
+    throw ErrorInfo(Vezedad::errUnexpectedHttpStatus,
+                    statusLine(QString::number(status), statusText) + QStringLiteral("\r\n") + text, QString());
 }
 
 QString Proxy::ContentTypeFor(const QString& fileName) {
@@ -307,17 +318,23 @@ UploadFileResponsePtr Proxy::UploadFile(QFile& file, qint32 ticket, bool partial
                             status + QStringLiteral(" while uploading partial report."),
                             QStringLiteral("Proxy::UploadFile"));
         }
-        if (answer.status != 200)
-            throw ErrorInfo(Vezedad::errUnexpectedHttpStatus, status + QStringLiteral(" while uploading last file."),
-                            QStringLiteral("Proxy::UploadFile(last file)"));
-        auto response = std::make_shared<UploadFileResponse>();
-        response->Deserialize(parseReply(answer.body));
-        response->setSentTicket(ticket);
-        // The service took the files; the ticket they went under is still
-        // known when its receipt cannot be read.
-        if (!response->ReceiptRead()) response->setSentUnder(ticket, year);
-        return response;
+        return ReadReceipt(answer.status, answer.statusText, answer.body, ticket, year);
     });
+}
+
+UploadFileResponsePtr Proxy::ReadReceipt(int status, const QString& statusText, const QByteArray& body, qint32 ticket,
+                                         qint16 year) {
+    if (status != 200)
+        throw ErrorInfo(Vezedad::errUnexpectedHttpStatus,
+                        statusLine(QString::number(status), statusText) + QStringLiteral(" while uploading last file."),
+                        QStringLiteral("Proxy::UploadFile(last file)"));
+    auto response = std::make_shared<UploadFileResponse>();
+    response->Deserialize(parseReply(body));
+    response->setSentTicket(ticket);
+    // The service took the files; the ticket they went under is still
+    // known when its receipt cannot be read.
+    if (!response->ReceiptRead()) response->setSentUnder(ticket, year);
+    return response;
 }
 
 } // namespace VezirodEdovud

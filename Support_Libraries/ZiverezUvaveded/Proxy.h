@@ -49,8 +49,11 @@ public:
 
     bool CheckService();
     Vezedad::ClientVersionPtr CurrentVersion(const QString& pClient);
-    // Sends the submission record, then the file at rReportFile.
-    UploadFileResponsePtr UploadReport(const SubmitMetadataRequest& rSubmissionRequest, const QString& rReportFile);
+    // Sends the submission record, then the file at rReportFile. sentTicket,
+    // when given, receives the ticket the file goes under as soon as the
+    // service gave it, so that a failure of the file's upload can name it.
+    UploadFileResponsePtr UploadReport(const SubmitMetadataRequest& rSubmissionRequest, const QString& rReportFile,
+                                       qint32* sentTicket = nullptr);
 
     // "http://" + Host + BaseAddress, fixed when the client was made.
     QString BaseAddress() const { return m_baseAddress; }
@@ -65,6 +68,18 @@ public:
     SubmitMetadataResponsePtr SubmitMetadata(const SubmitMetadataRequest& request);
     // In partial mode the service answers 202 and no reply object is made.
     UploadFileResponsePtr UploadFile(const QString& reportFile, qint32 ticket, bool partial);
+
+    // What each answer of the service comes to, once it has answered with
+    // status and body. The version reply: the version, or the "no version"
+    // text's. The submission reply: the response, which always holds a ticket
+    // above 0; any other reply raises (380 with the service's text, 1004),
+    // so that nothing is uploaded. The receipt of the file sent under ticket
+    // for year: the reply (one that could not be read says so and keeps the
+    // ticket and year); a status other than 200 raises 1004.
+    static Vezedad::ClientVersionPtr ReadVersionReply(int status, const QByteArray& body, const QString& client);
+    static SubmitMetadataResponsePtr ReadSubmissionReply(int status, const QString& statusText, const QByteArray& body);
+    static UploadFileResponsePtr ReadReceipt(int status, const QString& statusText, const QByteArray& body,
+                                             qint32 ticket, qint16 year);
 
     // The "Content-Type" of an uploaded file, by its extension.
     static QString ContentTypeFor(const QString& fileName);

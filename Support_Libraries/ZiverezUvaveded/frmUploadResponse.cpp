@@ -129,16 +129,14 @@ void frmUploadResponse::UploadToService() {
             if (!m_emptyRequest) m_emptyRequest = std::make_unique<SubmitMetadataRequest>();
             m_request = m_emptyRequest.get();
         }
-        const UploadFileResponsePtr reply = Globals::Proxy().UploadReport(*m_request, m_archiveFile);
+        m_sentTicket = 0;
+        const UploadFileResponsePtr reply = Globals::Proxy().UploadReport(*m_request, m_archiveFile, &m_sentTicket);
         if (!reply)
             throw Vezedad::ErrorInfo(Vezedad::errUnexpectedHttpStatus, QStringLiteral("The service sent no receipt."),
                                      QString());
-        if (!reply->ReceiptRead()) {
-            WebBrowser1->setHtml(UnreadReceiptPage(*reply));
-            return;
-        }
-        if (!ConfirmsTicket(*reply)) {
-            WebBrowser1->setHtml(UnconfirmedTicketPage(*reply));
+        const Page page = PageFor(*reply);
+        if (!page.succeeded) {
+            WebBrowser1->setHtml(page.html);
             return;
         }
         DisplayResponse(*reply);
@@ -148,11 +146,31 @@ void frmUploadResponse::UploadToService() {
     Vezedad::Ui::Guard(upload, [this](const Vezedad::ErrorInfo& error) {
         const QString trail =
             QStringLiteral("In VezirodEdovud::frmUploadResponse.UploadToService\r\n-->") + error.Source();
-        WebBrowser1->setHtml(FailurePage(error, trail));
+        WebBrowser1->setHtml(FailurePage(error, trail, m_sentTicket));
     });
 }
 
-QString frmUploadResponse::FailurePage(const Vezedad::ErrorInfo& error, const QString& trail) {
+frmUploadResponse::Page frmUploadResponse::PageFor(const UploadFileResponse& reply) {
+    if (!reply.ReceiptRead()) return {UnreadReceiptPage(reply), false};
+    if (!ConfirmsTicket(reply)) return {UnconfirmedTicketPage(reply), false};
+    return {ReceiptPage(reply), true};
+}
+
+QString frmUploadResponse::FailurePage(const Vezedad::ErrorInfo& error, const QString& trail, qint32 sentTicket) {
+    // Once the service gave the submission its number, the files may have
+    // reached it: the number is what an inquiry needs, and what keeps the
+    // report from being filed twice.
+    const QString ticket =
+        sentTicket > 0
+            ? QStringLiteral("<p>The service gave your submission the number <b>") + QString::number(sentTicket) +
+                  QStringLiteral("</b>; whether it received your files is not known. Please include this number "
+                                 "in all inquiries about your report, and ask ZOV Support before you upload it "
+                                 "again.</p>")
+            : QString();
+    return failureText(error, trail) + ticket;
+}
+
+QString frmUploadResponse::failureText(const Vezedad::ErrorInfo& error, const QString& trail) {
     const QString webUpload = QStringLiteral("before uploading, or upload your files through the RUD ZOV web site ") +
                               link(webUploadAddress()).trimmed() + QStringLiteral(".</p>");
     // The old advice to download a Windows component would mislead here: the

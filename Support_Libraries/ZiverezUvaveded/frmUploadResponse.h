@@ -41,10 +41,20 @@ public:
     // ticket the files were sent under, said to be unconfirmed, never the
     // receipt's.
     static QString UnconfirmedTicketPage(const UploadFileResponse& reply);
-    // The page that explains a failed upload.
-    static QString FailurePage(const Vezedad::ErrorInfo& error, const QString& trail);
+    // The page that explains a failed upload. A sentTicket above 0 is the
+    // number the service gave the submission before the failure: the page
+    // names it, since the files may have reached the service under it.
+    static QString FailurePage(const Vezedad::ErrorInfo& error, const QString& trail, qint32 sentTicket = 0);
+    // The page for a reply of the service to the upload, and whether it is
+    // a success: only a receipt read whole that confirms the ticket.
+    struct Page {
+        QString html;
+        bool succeeded = false;
+    };
+    static Page PageFor(const UploadFileResponse& reply);
 
 private:
+    static QString failureText(const Vezedad::ErrorInfo& error, const QString& trail);
     void Form_Load();
     void Form_Activate();
     void UploadToService();
@@ -56,6 +66,7 @@ private:
     std::unique_ptr<SubmitMetadataRequest> m_emptyRequest;
     QString m_archiveFile;
     bool m_succeeded = false;
+    qint32 m_sentTicket = 0;
 
     QTextBrowser* WebBrowser1 = nullptr;
     QPushButton* cmdPrint = nullptr;

@@ -141,13 +141,33 @@ private Q_SLOTS:
         QCOMPARE(describe(reply.Files()), files);
     }
 
-    void unreadableComplianceIsATypeMismatch() {
+    void unreadableReceiptKeepsNothing_data() {
+        QTest::addColumn<QString>("fields");
+        QTest::newRow("compliance maybe") << "<Ticket>77</Ticket><Compliant>maybe</Compliant>";
+        QTest::newRow("compliance yes") << "<Ticket>77</Ticket><Compliant>yes</Compliant>";
+        QTest::newRow("year beyond 32 bits") << "<Year>2147483648</Year><Ticket>77</Ticket>";
+        QTest::newRow("year a fraction") << "<Year>2024.5</Year><Ticket>77</Ticket>";
+        QTest::newRow("ticket a fraction") << "<Year>2024</Year><Ticket>76.6</Ticket>";
+        QTest::newRow("ticket negative") << "<Year>2024</Year><Ticket>-77</Ticket>";
+        QTest::newRow("ticket beyond 32 bits") << "<Year>2024</Year><Ticket>4294967373</Ticket>";
+        QTest::newRow("ticket with an exponent") << "<Year>2024</Year><Ticket>7.7e1</Ticket>";
+    }
+    // A receipt with a field that cannot be read is read whole or not at
+    // all: nothing of it is kept, and it says so, instead of an error that
+    // would hide the ticket the files went under.
+    void unreadableReceiptKeepsNothing() {
+        QFETCH(QString, fields);
         UploadFileResponse reply;
         const ErrorInfo e = TestSupport::raisedBy([&] {
-            reply.Deserialize(
-                parsed(QStringLiteral("<UploadFileResponse><Compliant>yes</Compliant></UploadFileResponse>")));
+            reply.Deserialize(parsed(QStringLiteral("<UploadFileResponse>") + fields +
+                                     QStringLiteral("<Files><FileDescription><Name>a.txt</Name></FileDescription>"
+                                                    "</Files></UploadFileResponse>")));
         });
-        QCOMPARE(e.Number(), 13);
+        QCOMPARE(e.Number(), 0);
+        QVERIFY(!reply.ReceiptRead());
+        QCOMPARE(reply.Ticket(), 0);
+        QCOMPARE(reply.ReportYear(), 0);
+        QCOMPARE(reply.Files().Count(), 0);
     }
 
     void fileCollection() {

@@ -336,6 +336,13 @@ private Q_SLOTS:
         Behaviour negativeTicket;
         negativeTicket.body = QByteArray("<SubmitMetadataResponse><Ticket> -12 </Ticket></SubmitMetadataResponse>");
         QTest::newRow("negative ticket") << negativeTicket << qint32(1004) << QString();
+        // A ticket is a whole number above 0 written in digits: anything else
+        // would send the files under a number the service never gave.
+        for (const char* text : {"4711.6", "4711.0", "4.7116e3", "+4711", "0x1267", "4294971007", "47 11"}) {
+            Behaviour odd;
+            odd.body = "<SubmitMetadataResponse><Ticket>" + QByteArray(text) + "</Ticket></SubmitMetadataResponse>";
+            QTest::addRow("ticket %s", text) << odd << qint32(1004) << QString();
+        }
         Behaviour malformed;
         malformed.body = QByteArray("<SubmitMetadataResponse><Ticket>12</Tick");
         QTest::newRow("malformed") << malformed << qint32(1004) << QString();

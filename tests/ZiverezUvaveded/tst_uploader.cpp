@@ -315,6 +315,8 @@ private Q_SLOTS:
                                        << QStringLiteral("Bad Id Values: <script>x</script>");
         QTest::newRow("ticket 0") << submission << answer(201, "<R><Ticket>0</Ticket></R>")
                                   << QStringLiteral("Error 1004: Http Status 201");
+        QTest::newRow("ticket a fraction") << submission << answer(201, "<R><Ticket>4711.6</Ticket></R>")
+                                           << QStringLiteral("Error 1004: Http Status 201");
         QTest::newRow("submission closed at once") << submission << fault(Fault::CloseAtOnce) << transport;
         QTest::newRow("submission closed halfway") << submission << fault(Fault::CloseHalfway) << transport;
         QTest::newRow("submission silent") << submission << fault(Fault::NoAnswer) << transport;
@@ -344,13 +346,45 @@ private Q_SLOTS:
         QVERIFY(!text.contains(QStringLiteral("Upload Succeeded!")));
         QCOMPARE(m_service->requests(Route::Submission).size(), 1);
         QCOMPARE(m_service->requests(Route::Upload).size(), route == int(Route::Upload) ? 1 : 0);
+        // Once the service gave the submission its number, the files may
+        // have reached it under that number: the page names it.
+        const QString named = QStringLiteral("The service gave your submission the number 1000; whether it "
+                                             "received your files is not known.");
+        QCOMPARE(text.contains(named), route == int(Route::Upload));
+        if (route == int(Route::Upload))
+            QCOMPARE(m_service->requests(Route::Upload).at(0).relativePath,
+                     QStringLiteral("Submission/2023/1000/ZelFiles2023.zip"));
     }
 
-    // The service took the files but its receipt makes no sense: the page
-    // names the ticket they went under, and the caller learns it is no success.
+    void unreadableReceiptIsNoSuccess_data() {
+        QTest::addColumn<QByteArray>("receipt");
+        const QByteArray files = "<Files><FileDescription><Name>M2023.txt</Name><Length>9</Length><Compliant>true"
+                                 "</Compliant></FileDescription></Files>";
+        QTest::newRow("cut") << QByteArray("<UploadFileResponse><Year>2023</Yea");
+        QTest::newRow("compliance maybe") << "<UploadFileResponse><Year>2023</Year><Ticket>4711</Ticket><Compliant>"
+                                             "maybe</Compliant>" +
+                                                 files + "</UploadFileResponse>";
+        QTest::newRow("year beyond its type") << "<UploadFileResponse><Year>99999999999</Year><Ticket>4711</Ticket>"
+                                                 "<Compliant>true</Compliant>" +
+                                                     files + "</UploadFileResponse>";
+        QTest::newRow("year a fraction") << "<UploadFileResponse><Year>2023.5</Year><Ticket>4711</Ticket>"
+                                            "<Compliant>true</Compliant>" +
+                                                files + "</UploadFileResponse>";
+        QTest::newRow("ticket a fraction") << "<UploadFileResponse><Year>2023</Year><Ticket>4711.4</Ticket>"
+                                              "<Compliant>true</Compliant>" +
+                                                  files + "</UploadFileResponse>";
+        QTest::newRow("ticket beyond its type") << "<UploadFileResponse><Year>2023</Year><Ticket>4294971007</Ticket>"
+                                                   "<Compliant>true</Compliant>" +
+                                                       files + "</UploadFileResponse>";
+    }
+
+    // The service took the files but its receipt makes no sense, or holds a
+    // field that cannot be read: the page names the ticket they went under
+    // and the year they were sent for, and the caller learns it is no success.
     void unreadableReceiptIsNoSuccess() {
+        QFETCH(QByteArray, receipt);
         m_service->setNextTicket(4711);
-        m_service->setBehaviour(Route::Upload, answer(200, "<UploadFileResponse><Year>2023</Yea"));
+        m_service->setBehaviour(Route::Upload, answer(200, receipt));
         UiScript ui;
         QString text;
         QCOMPARE(uploadEveryFile(ui, text), uprError);
@@ -359,7 +393,10 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("receipt could not be read")));
         QVERIFY(text.contains(QStringLiteral("compliant is unknown")));
         QVERIFY(!text.contains(QStringLiteral("Succeeded")));
+        QVERIFY2(!text.contains(QStringLiteral("Error")) && !text.contains(QStringLiteral("4712")), qPrintable(text));
         QCOMPARE(m_service->requests(Route::Upload).size(), 1);
+        QCOMPARE(m_service->requests(Route::Upload).at(0).relativePath,
+                 QStringLiteral("Submission/2023/4711/ZelFiles2023.zip"));
     }
 
     void receiptShowsOnlyTheSubmissionsTicket_data() {

@@ -403,6 +403,48 @@ private Q_SLOTS:
         QCOMPARE(settings.ReportYear(), qint16(2025));
     }
 
+    // The user's settings on a write-protected disk while the machine's can
+    // be written: a changed year goes to the machine's file, but the user's
+    // older year would come first at the next start. The user is told at
+    // the change, with the system's reason.
+    void userSettingsOnAWriteProtectedDiskAreTold() {
+        const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+        struct Restore {
+            QByteArray value;
+            ~Restore() { qputenv("XDG_CONFIG_HOME", value); }
+        } restore{before};
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(disk() + QStringLiteral("/config")));
+        using namespace Vezedad::RegAPI;
+        Vezedad::modRegistry::SetValueEx(HKEY_CURRENT_USER, Vezedad::Configuration::RegistryKey,
+                                         QStringLiteral("ReportYear"), REG_DWORD, 2020, true);
+        Vezedad::Configuration& settings = Vezedad::Globals::Configuration();
+        QCOMPARE(settings.ReportYear(), qint16(2020));
+        const QString folder = QFileInfo(hiveFile(HKEY_CURRENT_USER)).absolutePath();
+        QString why;
+        if (!SmallDisk::freeze(folder, QString(), &why)) QSKIP(qPrintable(why));
+        struct Thaw {
+            QString folder;
+            ~Thaw() { SmallDisk::thaw(folder, QString()); }
+        } thaw{folder};
+        UiScript ui;
+        ui.expectBox();
+        settings.setReportYear(2025);
+        QCOMPARE(ui.boxes().size(), 1);
+        QCOMPARE(ui.boxes().at(0).prompt,
+                 QStringLiteral("The settings could not be saved: the report year 2025 will not be there when the "
+                                "program starts next time.\r\n") +
+                     hiveFile(HKEY_CURRENT_USER) +
+                     QStringLiteral(" holds another value of it, which comes first at every start, and cannot be "
+                                    "changed: ") +
+                     folder +
+                     QStringLiteral(" cannot be written to (Read-only file system)\r\nThis run goes on with it, "
+                                    "and the program tries to save it again when it ends."));
+        QCOMPARE(settings.ReportYear(), qint16(2025));
+        QCOMPARE(Vezedad::modRegistry::QueryValueEx(HKEY_CURRENT_USER, Vezedad::Configuration::RegistryKey,
+                                                    QStringLiteral("ReportYear"), false),
+                 QVariant(2020));
+    }
+
     // A year folder on a write-protected disk cannot take the identity
     // before the year changes: the user hears why, and keeps the identity
     // entered over the one the new year's folder holds.

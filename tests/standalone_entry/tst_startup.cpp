@@ -8,14 +8,17 @@
 #include "forms/Forms.h"
 #include "modGlobals.h"
 
+#include "Vezedad/foundation/Registry.h"
 #include "Vezedad/foundation/Utilities.h"
 #include "ZozedizIZ/shell/Controller.h"
 #include "ZozedizIZ/shell/Globals.h"
 #include "ZozedizIZ/shell/frmController.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTreeWidget>
 
@@ -105,6 +108,39 @@ private slots:
         QVERIFY(!program.app().KeepAlive());
         QVERIFY(!program.app().Controller());
         for (QWidget* w : QApplication::topLevelWidgets()) QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+    }
+
+    // A damaged settings file of the user's is told at start, before any
+    // window, naming it and the copy kept of it; the run goes on with the
+    // machine's settings (here the report folder) and the built-in ones.
+    void damagedSettingsAreToldAtStart_data() {
+        QTest::addColumn<QByteArray>("damage");
+        QTest::newRow("cut") << QByteArray(
+            "{\"SOFTWARE\\\\ZIDIVO\": {\"ReportRoot\": {\"type\": 1, \"data\": \"/elsewh");
+        QTest::newRow("random bytes") << QByteArray("\x00\x9d\xfe\xff\x81{{\"", 8);
+    }
+    void damagedSettingsAreToldAtStart() {
+        QFETCH(QByteArray, damage);
+        Folder folder; // its report folder is in the machine's settings
+        const QString hive = Vezedad::RegAPI::hiveFile(Vezedad::RegAPI::HKEY_CURRENT_USER);
+        QDir().mkpath(QFileInfo(hive).absolutePath());
+        TestSupport::writeFile(hive, damage);
+        ZozedizIZ::Globals::Release(); // the program starts anew
+        UiScript ui;
+        ui.expectBox();
+        expectOfflineNotice();
+        QVERIFY(modGlobals::Main());
+        const auto end = qScopeGuard([] { modGlobals::End(); });
+        QCOMPARE(ui.boxes().size(), 1);
+        QCOMPARE(ui.boxes().at(0).title, QStringLiteral("Settings"));
+        QCOMPARE(ui.boxes().at(0).prompt,
+                 QStringLiteral("The settings file ") + hive +
+                     QStringLiteral(" was damaged and could not be read, so its settings were not used. A new "
+                                    "settings file takes its place now; the damaged file is kept as ") +
+                     hive + QStringLiteral(".damaged."));
+        QCOMPARE(TestSupport::readFile(hive + QStringLiteral(".damaged")), damage);
+        QCOMPARE(Vezedad::Globals::Configuration().ReportRoot(), folder.path());
+        QVERIFY(ZozedizIZ::Globals::Controller(1)->Form()->isVisible());
     }
 
     // Any other failure at start-up shows the error box and ends there.

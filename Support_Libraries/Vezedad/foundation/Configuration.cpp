@@ -93,6 +93,17 @@ QString Configuration::DefaultReportRoot() {
 }
 
 ConfigItem& Configuration::GetItem(const QString& name, const QVariant& defaultValue) {
+    if (!m_checkedForDamage) {
+        // A damaged file would otherwise pass for one without settings: the
+        // run would go on with another report folder and year unawares.
+        m_checkedForDamage = true;
+        try {
+            CheckForDamage(HKEY_CURRENT_USER);
+            CheckForDamage(HKEY_LOCAL_MACHINE);
+        } catch (...) {
+            // Reading the settings never fails for their files.
+        }
+    }
     if (ConfigItem* cached = m_cache.find(name)) return *cached;
     QVariant value;
     try {
@@ -111,6 +122,39 @@ QVariant Configuration::GetRegSetting(const QString& name, const QVariant& defau
                 [&] { return GetItem(name, defaultValue).Value; });
 }
 
+namespace {
+
+// The same setting's value, as it reads back.
+bool sameValue(const QVariant& stored, const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return !stored.isValid();
+    if (isInteger(value) != isInteger(stored)) return false;
+    if (isInteger(value)) return stored.toLongLong() == qint64(qint32(value.toLongLong()));
+    return stored.toString() == value.toString();
+}
+
+// After the machine's file took a setting, the user's value of it goes, or
+// it would come first at the next start. Empty when it is gone (or reads as
+// the value saved), else why it stays.
+QString removeUserValue(const QString& name, const QVariant& value) {
+    QString refused;
+    try {
+        modRegistry::RemoveValue(HKEY_CURRENT_USER, Configuration::RegistryKey, name, true);
+        return QString();
+    } catch (...) {
+        refused = ErrorInfo::fromCurrentException().Description().trimmed();
+    }
+    const QVariant left = modRegistry::QueryValueEx(HKEY_CURRENT_USER, Configuration::RegistryKey, name, false);
+    if (!left.isValid() || sameValue(left, value)) return QString();
+    QString why = RegAPI::WriteRefusal(HKEY_CURRENT_USER);
+    if (why.isEmpty()) why = RegAPI::LastWriteFailure();
+    if (why.isEmpty()) why = refused;
+    return RegAPI::hiveFile(HKEY_CURRENT_USER) +
+           QStringLiteral(" holds another value of it, which comes first at every start, and cannot be changed: ") +
+           why;
+}
+
+} // namespace
+
 QString Configuration::SaveItem(ConfigItem& item) {
     const QVariant& value = item.Value;
     quint32 type = REG_SZ;
@@ -121,10 +165,7 @@ QString Configuration::SaveItem(ConfigItem& item) {
     QString why;
     try {
         modRegistry::SetValueEx(HKEY_LOCAL_MACHINE, RegistryKey, item.Name(), type, value, true);
-        try {
-            modRegistry::RemoveValue(HKEY_CURRENT_USER, RegistryKey, item.Name(), false);
-        } catch (...) {
-        }
+        why = removeUserValue(item.Name(), value);
     } catch (...) {
         try {
             modRegistry::SetValueEx(HKEY_CURRENT_USER, RegistryKey, item.Name(), type, value, true);

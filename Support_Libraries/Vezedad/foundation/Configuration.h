@@ -110,6 +110,9 @@ private:
     QString getText(const QString& name, const QString& defaultValue);
 
     OrderedMap<QString, ConfigItem> m_cache;
+    // The settings files are looked at for damage once, before the first
+    // setting is read from them.
+    bool m_checkedForDamage = false;
     // The value of each setting whose failed save the user was told of.
     QHash<QString, QVariant> m_toldUnsaved;
     QString m_defaultResourcePath;

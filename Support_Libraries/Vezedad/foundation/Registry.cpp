@@ -6,6 +6,7 @@
 #include "Vezedad/ui/Ui.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,12 +14,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+#include <QSet>
 #include <QThread>
 #include <QtEndian>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <unistd.h>
 
@@ -52,11 +55,12 @@ QString hiveFolder(HKEY hive) {
 }
 
 // Key and value names are compared without regard to case, as the registry
-// does; the first spelling written is kept.
-template <class Obj> QString findName(const Obj& object, const QString& name) {
+// does; the first spelling written is kept. The empty name is a name too
+// (the value a key holds without one).
+template <class Obj> std::optional<QString> findName(const Obj& object, const QString& name) {
     for (auto it = object.begin(); it != object.end(); ++it)
         if (it.key().compare(name, Qt::CaseInsensitive) == 0) return it.key();
-    return QString();
+    return std::nullopt;
 }
 
 QString normalKey(const QString& subKey) {
@@ -269,6 +273,37 @@ bool isHive(HKEY root) { return root == HKEY_CURRENT_USER || root == HKEY_LOCAL_
 
 QString LastWriteFailure() { return gLastWriteFailure; }
 
+QString WriteRefusal(HKEY hive) { return writeRefusal(hive); }
+
+void CheckForDamage(HKEY hive) {
+    const QString path = hiveFile(hive);
+    QJsonObject ignored;
+    QByteArray bytes;
+    if (path.isEmpty() || readHive(hive, ignored, &bytes) != HiveState::Damaged) return;
+    // Replacing it with what it holds (nothing that can be read) keeps the
+    // damaged bytes aside and tells where.
+    const qint32 rc = modifyHive(hive, [](QJsonObject&) { return ERROR_SUCCESS; });
+    if (rc == ERROR_SUCCESS) return;
+    // It stays as it is: the user hears of it once a run, not at every
+    // settings object a thread makes.
+    static QMutex toldMutex;
+    static QSet<QByteArray> told;
+    {
+        QMutexLocker locker(&toldMutex);
+        const QByteArray key = path.toUtf8() + '\0' + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+        if (told.contains(key)) return;
+        told.insert(key);
+    }
+    QString why = LastWriteFailure();
+    if (why.isEmpty()) why = Utilities::WinAPIError(rc).trimmed();
+    TellOfSettings(QStringLiteral("The settings file ") + path +
+                   QStringLiteral(" is damaged and could not be read, so its settings are not used: this run goes "
+                                  "on with the settings of the other file and the built-in ones, among them the "
+                                  "report folder and year. The damaged file could not be put aside and stays as "
+                                  "it is.\r\n") +
+                   why);
+}
+
 QString hiveFile(HKEY hive) {
     const QString folder = hiveFolder(hive);
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/registry.json");
@@ -280,11 +315,11 @@ qint32 RegOpenKeyEx(HKEY root, const QString& subKey, quint32 access, HKEY& resu
     QJsonObject hive;
     if (!loadHive(root, hive)) return ERROR_ACCESS_DENIED;
     const QString path = normalKey(subKey);
-    const QString found = findName(hive, path);
-    if (found.isEmpty()) return ERROR_FILE_NOT_FOUND;
+    const std::optional<QString> found = findName(hive, path);
+    if (!found) return ERROR_FILE_NOT_FOUND;
     const bool writable = (access & ~KEY_QUERY_VALUE) != 0;
     if (writable && !folderWritable(root)) return ERROR_ACCESS_DENIED;
-    result = newHandle(root, found, writable);
+    result = newHandle(root, *found, writable);
     return ERROR_SUCCESS;
 }
 
@@ -294,11 +329,9 @@ qint32 RegCreateKeyEx(HKEY root, const QString& subKey, quint32 access, HKEY& re
     const QString path = normalKey(subKey);
     QString stored;
     const qint32 rc = modifyHive(root, [&](QJsonObject& hive) {
-        stored = findName(hive, path);
-        if (stored.isEmpty()) {
-            stored = path;
-            hive.insert(path, QJsonObject());
-        }
+        const std::optional<QString> found = findName(hive, path);
+        stored = found.value_or(path);
+        if (!found) hive.insert(path, QJsonObject());
         return ERROR_SUCCESS;
     });
     if (rc != ERROR_SUCCESS) return rc;
@@ -312,9 +345,9 @@ qint32 RegQueryValueEx(HKEY key, const QString& valueName, quint32& type, QByteA
     QJsonObject hive;
     if (!loadHive(info.hive, hive)) return ERROR_ACCESS_DENIED;
     const QJsonObject values = hive.value(info.path).toObject();
-    const QString name = findName(values, valueName);
-    if (name.isEmpty()) return ERROR_FILE_NOT_FOUND;
-    const QJsonObject value = values.value(name).toObject();
+    const std::optional<QString> name = findName(values, valueName);
+    if (!name) return ERROR_FILE_NOT_FOUND;
+    const QJsonObject value = values.value(*name).toObject();
     type = quint32(value.value(QStringLiteral("type")).toInt());
     const QJsonValue raw = value.value(QStringLiteral("data"));
     // A value whose data does not fit its type (the file was edited by hand
@@ -347,8 +380,9 @@ qint32 RegSetValueEx(HKEY key, const QString& valueName, quint32 type, const QBy
     QJsonObject value;
     value.insert(QStringLiteral("type"), qint64(type));
     if (type == REG_SZ) {
+        // Only the terminator goes: a text may end in NUL characters of its own.
         QByteArray bytes = data;
-        while (bytes.endsWith('\0')) bytes.chop(1);
+        if (bytes.endsWith('\0')) bytes.chop(1);
         value.insert(QStringLiteral("data"), QString::fromUtf8(bytes));
     } else if (type == REG_DWORD) {
         if (data.size() != 4) return ERROR_INVALID_PARAMETER;
@@ -357,13 +391,11 @@ qint32 RegSetValueEx(HKEY key, const QString& valueName, quint32 type, const QBy
         value.insert(QStringLiteral("data"), QString::fromLatin1(data.toBase64()));
     }
     return modifyHive(info.hive, [&](QJsonObject& hive) {
-        const QString path = findName(hive, info.path);
-        if (path.isEmpty()) return ERROR_FILE_NOT_FOUND; // deleted by another process meanwhile
-        QJsonObject values = hive.value(path).toObject();
-        QString name = findName(values, valueName);
-        if (name.isEmpty()) name = valueName;
-        values.insert(name, value);
-        hive.insert(path, values);
+        const std::optional<QString> path = findName(hive, info.path);
+        if (!path) return ERROR_FILE_NOT_FOUND; // deleted by another process meanwhile
+        QJsonObject values = hive.value(*path).toObject();
+        values.insert(findName(values, valueName).value_or(valueName), value);
+        hive.insert(*path, values);
         return ERROR_SUCCESS;
     });
 }
@@ -374,15 +406,17 @@ qint32 RegDeleteValue(HKEY key, const QString& valueName) {
     if (!info.writable) return ERROR_ACCESS_DENIED;
     QJsonObject current;
     if (!loadHive(info.hive, current)) return ERROR_ACCESS_DENIED;
-    if (findName(current.value(findName(current, info.path)).toObject(), valueName).isEmpty())
-        return ERROR_FILE_NOT_FOUND;
+    const std::optional<QString> currentPath = findName(current, info.path);
+    if (!currentPath || !findName(current.value(*currentPath).toObject(), valueName)) return ERROR_FILE_NOT_FOUND;
     return modifyHive(info.hive, [&](QJsonObject& hive) {
-        const QString path = findName(hive, info.path);
-        QJsonObject values = hive.value(path).toObject();
-        const QString name = findName(values, valueName);
-        if (path.isEmpty() || name.isEmpty()) return ERROR_FILE_NOT_FOUND;
-        values.remove(name);
-        hive.insert(path, values);
+        const std::optional<QString> path = findName(hive, info.path);
+        if (!path) return ERROR_FILE_NOT_FOUND;
+        QJsonObject values = hive.value(*path).toObject();
+        if (!findName(values, valueName)) return ERROR_FILE_NOT_FOUND;
+        // A file edited by hand may spell one name twice; every spelling is
+        // that value, so none may come to light once it is deleted.
+        while (const std::optional<QString> name = findName(values, valueName)) values.remove(*name);
+        hive.insert(*path, values);
         return ERROR_SUCCESS;
     });
 }

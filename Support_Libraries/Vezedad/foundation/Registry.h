@@ -55,6 +55,15 @@ QString LastWriteFailure();
 // Tells the user something of the settings, in the "Settings" box: at once on
 // the thread of the windows, else queued to it.
 void TellOfSettings(const QString& text);
+// Why the hive cannot be written, in the system's words ("... cannot be
+// written to (Read-only file system)"); empty when it can.
+QString WriteRefusal(HKEY hive);
+// At start: a hive file that is damaged (no settings can be read from it)
+// is put aside under a name of its own and a sound one takes its place, as
+// the first write into it would do; the user is told which file it was and
+// where it is kept, or, when it cannot be put aside, that its settings are
+// not used. Told once a run for each damage.
+void CheckForDamage(HKEY hive);
 
 } // namespace Vezedad::RegAPI
 

@@ -56,6 +56,14 @@ private slots:
     void unsavedSettingIsToldOnce();
     void machineRefusalFallsBackToUser();
     void damagedHiveFileReadsAsEmpty();
+    void damagedHiveIsToldAtStart_data();
+    void damagedHiveIsToldAtStart();
+    void damagedHiveThatCannotBePutAsideIsTold();
+    void userValueThatCannotBeRemovedIsTold_data();
+    void userValueThatCannotBeRemovedIsTold();
+    void everySpellingOfANameIsRemoved();
+    void oddNamesAndTextsReadBack_data();
+    void oddNamesAndTextsReadBack();
     void malformedValuesCountAsMissing_data();
     void malformedValuesCountAsMissing();
     void hiveThatIsNoFileIsNotWaitedOn();

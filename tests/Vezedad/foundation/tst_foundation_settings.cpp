@@ -327,9 +327,10 @@ void tst_foundation::machineRefusalFallsBackToUser() {
     QCOMPARE(stored(HKEY_CURRENT_USER, QStringLiteral("OptionAVersion")), QVariant(QStringLiteral("1.2.3")));
 }
 
-// A damaged hive reads as empty. The write that replaces it keeps what was
-// there beside it and tells the user once where; a later damage is kept
-// too, without destroying the first copy.
+// A damaged hive reads as empty. Found at start (the first read), or by the
+// write that replaces it later, it is kept beside the new one and the user
+// is told once where; a later damage is kept too, without destroying the
+// first copy.
 void tst_foundation::damagedHiveFileReadsAsEmpty() {
     QDir().mkpath(TestSupport::userConfigDir());
     const QString hive = hiveFile(HKEY_CURRENT_USER);
@@ -337,8 +338,8 @@ void tst_foundation::damagedHiveFileReadsAsEmpty() {
     for (const QByteArray& damage : {QByteArray("{ not json"), QByteArray("[ \"other\", damage")}) {
         TestSupport::writeFile(hive, damage);
         Globals::Configuration().Clear();
-        QCOMPARE(Globals::Configuration().BackColor(), 16777120);
         ui.expectBox();
+        QCOMPARE(Globals::Configuration().BackColor(), 16777120);
         store(HKEY_CURRENT_USER, QStringLiteral("BackColor"), 3);
         store(HKEY_CURRENT_USER, QStringLiteral("BackColor"), 4); // a sound hive: nothing more to tell
         QCOMPARE(stored(HKEY_CURRENT_USER, QStringLiteral("BackColor")), QVariant(4));
@@ -424,4 +425,172 @@ void tst_foundation::concurrentWritersLoseNothing() {
     for (int t = 0; t < kThreads; ++t)
         for (int i = 0; i < kValues; ++i)
             QCOMPARE(stored(HKEY_CURRENT_USER, QStringLiteral("V%1_%2").arg(t).arg(i)), QVariant(i));
+}
+
+// A damaged settings file, the user's or the machine's, is told at start,
+// before the first setting is read from it, naming it and the copy kept of
+// it; the file is replaced by a sound one, so the next start says nothing.
+void tst_foundation::damagedHiveIsToldAtStart_data() {
+    QTest::addColumn<bool>("machine");
+    QTest::addColumn<QByteArray>("damage");
+    QTest::newRow("user's, cut") << false
+                                 << QByteArray("{\"SOFTWARE\\\\ZIDIVO\": {\"ReportYear\": {\"type\": 4, \"data\": 20");
+    QTest::newRow("user's, random bytes") << false << QByteArray("\x8f\x00\xff\xfe{\x01\x9d", 7);
+    QTest::newRow("user's, a list") << false << QByteArray("[1, 2]");
+    QTest::newRow("machine's, cut") << true << QByteArray("{\"SOFTWARE\\\\ZIDIVO\": {");
+}
+
+void tst_foundation::damagedHiveIsToldAtStart() {
+    QFETCH(bool, machine);
+    QFETCH(QByteArray, damage);
+    // The other file holds the report year, which the run goes on with.
+    const HKEY hive = machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    store(machine ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, QStringLiteral("ReportYear"), 2019);
+    QDir().mkpath(QFileInfo(hiveFile(hive)).absolutePath());
+    TestSupport::writeFile(hiveFile(hive), damage);
+    Globals::Release();
+    {
+        TestSupport::UiScript ui;
+        ui.expectBox();
+        QCOMPARE(Globals::Configuration().ReportYear(), qint16(2019));
+        QCOMPARE(ui.boxes().size(), 1);
+        QCOMPARE(ui.boxes().at(0).title, QStringLiteral("Settings"));
+        QCOMPARE(ui.boxes().at(0).prompt,
+                 QStringLiteral("The settings file ") + hiveFile(hive) +
+                     QStringLiteral(" was damaged and could not be read, so its settings were not used. A new "
+                                    "settings file takes its place now; the damaged file is kept as ") +
+                     hiveFile(hive) + QStringLiteral(".damaged."));
+        QCOMPARE(TestSupport::readFile(hiveFile(hive) + QStringLiteral(".damaged")), damage);
+        QVERIFY(hiveBytes(hive).trimmed().startsWith('{'));
+        QCOMPARE(Globals::Configuration().BackColor(), 16777120);
+        QCOMPARE(ui.boxes().size(), 1);
+    }
+    Globals::Release();
+    TestSupport::UiScript ui; // the next start: nothing to tell
+    QCOMPARE(Globals::Configuration().ReportYear(), qint16(2019));
+    QVERIFY(!QFileInfo::exists(hiveFile(hive) + QStringLiteral(".damaged-2")));
+}
+
+// A damaged file that cannot be put aside (its folder cannot be written) is
+// told all the same, once a run, and stays as it was.
+void tst_foundation::damagedHiveThatCannotBePutAsideIsTold() {
+    const QString hive = hiveFile(HKEY_CURRENT_USER);
+    const QByteArray damage("{ \"SOFTWARE\\\\ZIDIVO\": ");
+    QDir().mkpath(TestSupport::userConfigDir());
+    TestSupport::writeFile(hive, damage);
+    QVERIFY(QFile::setPermissions(TestSupport::userConfigDir(),
+                                  QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(hive, QFile::ReadOwner | QFile::ReadOther));
+    auto restore = qScopeGuard([] {
+        QFile::setPermissions(TestSupport::userConfigDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    Globals::Configuration(); // its resource folder made as the test's own user
+    TestSupport::AnotherUser other;
+    if (!other.ok()) QSKIP("needs root to act as a user who may not write the settings folder");
+    Globals::Release();
+    TestSupport::UiScript ui;
+    ui.expectBox();
+    QCOMPARE(Globals::Configuration().ReportYear(), qint16(0));
+    QCOMPARE(ui.boxes().size(), 1);
+    const QString prompt = ui.boxes().at(0).prompt;
+    QVERIFY2(prompt.startsWith(QStringLiteral("The settings file ") + hive +
+                               QStringLiteral(" is damaged and could not be read, so its settings are not used")),
+             qPrintable(prompt));
+    QVERIFY2(prompt.endsWith(QStringLiteral("stays as it is.\r\n") + TestSupport::userConfigDir() +
+                             QStringLiteral(" cannot be written to (Permission denied)")),
+             qPrintable(prompt));
+    QCOMPARE(TestSupport::readFile(hive), damage);
+    Globals::Release();
+    QCOMPARE(Globals::Configuration().ReportYear(), qint16(0)); // told once a run
+    QCOMPARE(ui.boxes().size(), 1);
+}
+
+// The user's settings file cannot be changed while the machine's can: a
+// setting saved into the machine's file would be hidden at the next start by
+// the user's older value. The user is told at the change, as for any setting
+// that cannot be saved, once; the setting stays pending.
+void tst_foundation::userValueThatCannotBeRemovedIsTold_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariant>("old");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("report year") << QStringLiteral("ReportYear") << QVariant(2020)
+                                 << QStringLiteral("the report year 2025");
+    QTest::newRow("report folder") << QStringLiteral("ReportRoot") << QVariant(QStringLiteral("/old/reports"))
+                                   << QStringLiteral("the report folder /data/reports");
+    QTest::newRow("background color") << QStringLiteral("BackColor") << QVariant(7)
+                                      << QStringLiteral("the background color");
+}
+
+void tst_foundation::userValueThatCannotBeRemovedIsTold() {
+    QFETCH(QString, name);
+    QFETCH(QVariant, old);
+    QFETCH(QString, said);
+    store(HKEY_CURRENT_USER, name, old);
+    QDir().mkpath(TestSupport::machineConfigDir());
+    QVERIFY(QFile::setPermissions(TestSupport::machineConfigDir(), QFileDevice::Permissions(0x7777)));
+    QVERIFY(QFile::setPermissions(TestSupport::userConfigDir(),
+                                  QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    auto restore = qScopeGuard([] {
+        QFile::setPermissions(TestSupport::userConfigDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    Configuration& c = Globals::Configuration();
+    (void)c.BackColor(); // made, and the files looked at, as the test's own user
+    TestSupport::AnotherUser other;
+    if (!other.ok()) QSKIP("needs root to act as a user who may not write the settings folder");
+    TestSupport::UiScript ui;
+    ui.expectBox();
+    if (name == QLatin1String("ReportYear")) {
+        c.setReportYear(2025);
+    } else if (name == QLatin1String("ReportRoot")) {
+        c.setReportRoot(QStringLiteral("/data/reports"));
+    } else {
+        c.setBackColor(0x123456);
+        c.SaveAllSettings();
+    }
+    QCOMPARE(ui.boxes().size(), 1);
+    QCOMPARE(ui.boxes().at(0).title, QStringLiteral("Settings"));
+    QCOMPARE(ui.boxes().at(0).prompt,
+             QStringLiteral("The settings could not be saved: ") + said +
+                 QStringLiteral(" will not be there when the program starts next time.\r\n") +
+                 hiveFile(HKEY_CURRENT_USER) +
+                 QStringLiteral(" holds another value of it, which comes first at every start, and cannot be "
+                                "changed: ") +
+                 TestSupport::userConfigDir() +
+                 QStringLiteral(" cannot be written to (Permission denied)\r\nThis run goes on with it, and the "
+                                "program tries to save it again when it ends."));
+    c.SaveAllSettings(); // tried again, told no more
+    QCOMPARE(ui.boxes().size(), 1);
+    QCOMPARE(stored(HKEY_CURRENT_USER, name), old);
+}
+
+// A hand-edited file may spell one name twice: a removal removes every
+// spelling, so that no older value comes to light.
+void tst_foundation::everySpellingOfANameIsRemoved() {
+    QDir().mkpath(TestSupport::userConfigDir());
+    TestSupport::writeFile(hiveFile(HKEY_CURRENT_USER),
+                           R"({"SOFTWARE\\ZIDIVO": {"REPORTYEAR": {"type": 4, "data": 2001},
+                               "ReportYear": {"type": 4, "data": 2002}}})");
+    Configuration& c = Globals::Configuration();
+    c.setReportYear(2025);
+    QVERIFY(!stored(HKEY_CURRENT_USER, QStringLiteral("ReportYear")).isValid());
+    Globals::Release();
+    QCOMPARE(Globals::Configuration().ReportYear(), qint16(2025));
+}
+
+// A text's own NUL characters at its end are kept: only the terminator of
+// the stored text goes. The empty name is a name like any other.
+void tst_foundation::oddNamesAndTextsReadBack_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("text ending in NULs") << QStringLiteral("Notes") << QStringLiteral("notes") + QChar(0) + QChar(0);
+    QTest::newRow("empty name") << QString() << QStringLiteral("unnamed");
+}
+
+void tst_foundation::oddNamesAndTextsReadBack() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    Globals::Configuration().SetDynamicSetting(name, text);
+    Globals::Configuration().SaveAllSettings();
+    Globals::Release();
+    QCOMPARE(Globals::Configuration().GetDynamicSetting(name), text);
 }
