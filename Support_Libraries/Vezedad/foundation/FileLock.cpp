@@ -91,7 +91,11 @@ QByteArray holderRecord() {
         uid_t uid = uid_t(-1);
         QByteArray head, tail;
     };
-    thread_local Known known;
+    // Never destroyed: the settings are saved as a thread's services are
+    // released, after a thread-local of this function would have gone.
+    static Known& known = *new Known;
+    static std::mutex guard;
+    const std::lock_guard<std::mutex> held(guard);
     if (known.pid != ::getpid() || known.uid != ::geteuid()) {
         known.pid = ::getpid();
         known.uid = ::geteuid();
