@@ -320,7 +320,7 @@ QWidget* ReportForm::buildDataEntry() {
     layout->setContentsMargins(inset, inset, inset, inset);
     layout->setSpacing(Twips::toPixelsY(60));
 
-    chkShowRowNumbers = new QCheckBox(QStringLiteral("Show Row Numbers"), fraDataEntry);
+    chkShowRowNumbers = new QCheckBox(QStringLiteral("Show &Row Numbers"), fraDataEntry);
     chkShowRowNumbers->setObjectName(QStringLiteral("chkShowRowNumbers"));
     auto* top = new QHBoxLayout;
     top->addWidget(chkShowRowNumbers);
@@ -380,8 +380,9 @@ void ReportForm::buildMenus(QMenuBar* bar) {
     });
     addItem(mnuFile, QStringLiteral("mnuFilePrint"), QStringLiteral("&Print"), "mnuFilePrint_Click",
             [this] { mnuFilePrint_Click(); });
-    mnuFilePrintSelection = addItem(mnuFile, QStringLiteral("mnuFilePrintSelection"), QStringLiteral("Print Selection"),
-                                    "mnuFilePrintSelection_Click", [this] { mnuFilePrintSelection_Click(); });
+    mnuFilePrintSelection =
+        addItem(mnuFile, QStringLiteral("mnuFilePrintSelection"), QStringLiteral("Print S&election"),
+                "mnuFilePrintSelection_Click", [this] { mnuFilePrintSelection_Click(); });
     addItem(mnuFile, QStringLiteral("mnuExit"), QStringLiteral("&Close"), "mnuExit_Click", [this] { close(); });
     connect(mnuFile, &QMenu::aboutToShow, this,
             [this] { guard(QStringLiteral("mnuFile_Click"), [this] { mnuFile_Click(); }); });
