@@ -46,8 +46,8 @@ frmSelAppl::frmSelAppl(QWidget* parent) : QDialog(parent) {
     fraShow->setObjectName(QStringLiteral("fraShow"));
     optShow = new QButtonGroup(this);
     auto* showLayout = new QVBoxLayout(fraShow);
-    const QString captions[] = {QStringLiteral("Only Applicators who Made Applications"),
-                                QStringLiteral("All Applicators")};
+    const QString captions[] = {QStringLiteral("&Only Applicators who Made Applications"),
+                                QStringLiteral("&All Applicators")};
     for (int index = 0; index < 2; ++index) {
         auto* button = new QRadioButton(captions[index], fraShow);
         button->setObjectName(QStringLiteral("optShow%1").arg(index));
