@@ -213,6 +213,9 @@ void frmFileList::FillFileList() {
 void frmFileList::AnnounceTick(QListWidgetItem* item) {
     // Qt tells a screen reader only that the list's data changed: the tick
     // that Space or a click turned on or off is what the user must hear.
+    // Only while a screen reader listens: Qt keeps its answers for items up
+    // to date only then.
+    if (!QAccessible::isActive()) return;
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(lstFiles);
     QAccessibleTableInterface* cells = list ? list->tableInterface() : nullptr;
     QAccessibleInterface* cell = cells && item ? cells->cellAt(lstFiles->row(item), 0) : nullptr;

@@ -175,6 +175,11 @@ void frmSelAppl::FillList() {
                                          applicator->FirstName(), applicator->LastName(),
                                          applicator->AppsDone() ? QStringLiteral("Y") : QStringLiteral("N")});
                 row->setData(0, kKeyRole, applicator->CertificationID());
+                // A name left empty is heard as such, not as nothing.
+                for (int column = 0; column < row->columnCount(); ++column)
+                    if (row->text(column).trimmed().isEmpty())
+                        row->setData(column, Qt::AccessibleTextRole,
+                                     lstAppl->headerItem()->text(column) + QStringLiteral(": none"));
             }
         }
         if (m_sorted) lstAppl->sortItems(m_sortColumn, m_sortOrder);

@@ -279,7 +279,7 @@ QWidget* ReportForm::buildHeader() {
         fpEpaList->setRowHeadersVisible(false);
         fpEpaList->setMinimumSize(fpEpaList->widthForCharacters(50), Twips::toPixelsY(1200));
         lblEpaList->setBuddy(fpEpaList);
-        cmdEPAEditList = new QPushButton(QStringLiteral("Edit"), fraCanvas);
+        cmdEPAEditList = new QPushButton(QStringLiteral("E&dit"), fraCanvas);
         cmdEPAEditList->setObjectName(QStringLiteral("cmdEPAEditList"));
         cmdEPAEditList->setToolTip(QStringLiteral("Edit/Add to EPA List"));
         // "Edit" alone is what a screen reader already calls the Edit menu.
@@ -401,8 +401,8 @@ void ReportForm::buildMenus(QMenuBar* bar) {
     addItem(mnuGrid, QStringLiteral("mnuGridDelete"), QStringLiteral("&Delete Rows"), "mnuGridDelete_Click",
             [this] { mnuGridDelete_Click(); });
     if (m_spec.duplicateRows)
-        addItem(mnuGrid, QStringLiteral("mnuGridDuplicate"), QStringLiteral("Duplicate Rows"), "mnuGridDuplicate_Click",
-                [this] { mnuGridDuplicate_Click(); });
+        addItem(mnuGrid, QStringLiteral("mnuGridDuplicate"), QStringLiteral("D&uplicate Rows"),
+                "mnuGridDuplicate_Click", [this] { mnuGridDuplicate_Click(); });
 
     if (m_spec.productList) {
         mnuProducts = addMenu(QStringLiteral("mnuProducts"), QStringLiteral("&Product List"));
@@ -651,7 +651,9 @@ bool ReportForm::subtitleFor(QString& subtitle) const {
     }
     subtitle.clear();
     if (m_spec.activity.subtitleFromOption && m_options)
-        if (QAbstractButton* option = m_options->button(m_activity)) subtitle = option->text();
+        if (QAbstractButton* option = m_options->button(m_activity))
+            // The caption without the mark of its Alt key.
+            subtitle = QString(option->text()).remove(QLatin1Char('&'));
     return true;
 }
 
@@ -1366,7 +1368,7 @@ void ReportForm::EditProductList() {
 // ---- county-code column ---------------------------------------------------
 
 void ReportForm::showCountyBehaviour() {
-    cmdCountyPopup->setText(mobjCountySelect->BehaviorDescription() + QStringLiteral(" Click to change."));
+    cmdCountyPopup->setText(mobjCountySelect->BehaviorDescription() + QStringLiteral(" Clic&k to change."));
 }
 
 void ReportForm::countyColumnEntered(int col, int newRow) {

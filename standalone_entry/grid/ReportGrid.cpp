@@ -530,6 +530,9 @@ void ReportGrid::toggleCheck(const QModelIndex& index) {
 }
 
 QAccessibleInterface* ReportGrid::accessibleCell(const QModelIndex& index) {
+    // Only while a screen reader listens: Qt keeps its answers for cells up
+    // to date only then, and an answer made before would go stale.
+    if (!QAccessible::isActive()) return nullptr;
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(this);
     QAccessibleTableInterface* cells = table ? table->tableInterface() : nullptr;
     return cells ? cells->cellAt(index.row(), index.column()) : nullptr;

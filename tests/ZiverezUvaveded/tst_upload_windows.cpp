@@ -164,6 +164,8 @@ private Q_SLOTS:
         ui.expectModal([](QDialog& trouble) { button(trouble, "OKButton")->click(); });
         QTest::keyClick(&form, Qt::Key_R, Qt::AltModifier);
         QTRY_COMPARE(ui.modalNames(), QStringList{"frmTrouble"});
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         QTest::keyClick(&form, Qt::Key_U, Qt::AltModifier);
         QTRY_VERIFY(!form.isVisible());
         QVERIFY(!form.Cancelled());

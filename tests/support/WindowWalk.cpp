@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -513,6 +514,16 @@ void AccessibleEvents::clear() { caughtEvents().clear(); }
 
 bool AccessibleEvents::live() { return QAccessible::isActive(); }
 
+namespace {
+
+void forgetAnswers(QWidget* view) {
+    if (QAccessible::isActive()) return;
+    if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(view))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
+}
+
+} // namespace
+
 QStringList unheardCells(QWidget& window) {
     // Enough rows to meet every kind of cell a window's list or grid shows
     // at first, few enough that a grid of thousands is walked at once.
@@ -521,6 +532,12 @@ QStringList unheardCells(QWidget& window) {
     for (QAbstractItemView* view : window.findChildren<QAbstractItemView*>()) {
         if (view->window() != &window || !view->isVisible() || qobject_cast<QHeaderView*>(view) || !view->model())
             continue;
+        // Qt brings its answers for cells up to date with the model only
+        // while a screen reader listens: answers made earlier (by a test, or
+        // a walk of the window before its list was filled again) go, and so
+        // do the walk's own, which a test must not hold on to.
+        forgetAnswers(view);
+        const auto forget = qScopeGuard([view] { forgetAnswers(view); });
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(view);
         QAccessibleTableInterface* table = face ? face->tableInterface() : nullptr;
         if (!table) continue;
@@ -540,11 +557,14 @@ QStringList unheardCells(QWidget& window) {
                     out << where + QStringLiteral(": no accessible name");
                     ++findings;
                 }
+                // A tick box is an item with a check state (Qt draws none
+                // without one, whatever its flags); it must be heard as one.
                 const QModelIndex index = view->model()->index(r, c, root);
-                if (!index.isValid() || !(index.flags() & Qt::ItemIsUserCheckable)) continue;
-                if (!cell->state().checkable || !index.data(Qt::CheckStateRole).isValid()) {
+                const bool box = index.isValid() && index.data(Qt::CheckStateRole).isValid();
+                if (box != bool(cell->state().checkable)) {
                     out << where + QStringLiteral(" \"") + cell->text(QAccessible::Name) +
-                               QStringLiteral("\": a tick box heard without its state");
+                               (box ? QStringLiteral("\": a tick box not heard as one")
+                                    : QStringLiteral("\": heard as a tick box, without a state"));
                     ++findings;
                 }
             }

@@ -83,7 +83,10 @@ QStringList missingAltKeys(QWidget& window);
 
 // What a screen reader meets in window's lists and grids without a word: a
 // cell (of the first rows) that has no accessible name, and a checkable item
-// that is not heard as checkable, checked or clear. Each entry reads
+// that is not heard as checkable, checked or clear. The answers for a list's
+// cells are made afresh (Qt keeps them up to date only while a screen reader
+// listens): pointers to them taken before the walk are gone after it. Each
+// entry reads
 // "lstFiles (QListWidget): cell 2,1: ...".
 QStringList unheardCells(QWidget& window);
 

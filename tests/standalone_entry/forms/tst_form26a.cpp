@@ -141,6 +141,8 @@ private slots:
             press(grid, Qt::Key_Space);
             QCOMPARE(grid.text(5, 1), QStringLiteral("1"));
 
+            // Asked afresh: the walk's answers go with it.
+            QVERIFY(TestSupport::unheardCells(form).isEmpty());
             QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&grid);
             QAccessibleInterface* cell = table->tableInterface()->cellAt(0, 4);
             QAccessibleInterface* clear = table->tableInterface()->cellAt(1, 4);
@@ -163,7 +165,6 @@ private slots:
             QCOMPARE(table->tableInterface()->cellAt(1, 0)->text(QAccessible::Name), QStringLiteral("T3456789"));
             QCOMPARE(table->tableInterface()->cellAt(1, 0)->text(QAccessible::Description), QString());
             QVERIFY(!table->tableInterface()->cellAt(1, 0)->state().checkable);
-            QVERIFY(TestSupport::unheardCells(form).isEmpty());
             // Unticked and ticked again, the state follows, and is sent.
             TestSupport::AccessibleEvents events;
             press(grid, Qt::Key_Space);

@@ -680,8 +680,9 @@ private slots:
         auto* list = new QListWidget(&window);
         list->setObjectName(QStringLiteral("lstFiles"));
         list->setAccessibleName(QStringLiteral("Files"));
-        auto* stateless = new QListWidgetItem(QStringLiteral("A.txt"), list);
-        stateless->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        auto* unheardBox = new QListWidgetItem(QStringLiteral("A.txt"), list);
+        unheardBox->setCheckState(Qt::Unchecked);
+        unheardBox->setFlags(Qt::ItemIsEnabled);
         auto* ticked = new QListWidgetItem(QStringLiteral("B.txt"), list);
         ticked->setCheckState(Qt::Checked);
         (new QListWidgetItem(QString(), list))->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -709,7 +710,7 @@ private slots:
         const QStringList unheard = TestSupport::unheardCells(window);
         QCOMPARE(unheard.size(), 2);
         QCOMPARE(unheard.at(0),
-                 QStringLiteral("lstFiles (QListWidget): cell 1,1 \"A.txt\": a tick box heard without its state"));
+                 QStringLiteral("lstFiles (QListWidget): cell 1,1 \"A.txt\": a tick box not heard as one"));
         QCOMPARE(unheard.at(1), QStringLiteral("lstFiles (QListWidget): cell 3,1: no accessible name"));
     }
 
