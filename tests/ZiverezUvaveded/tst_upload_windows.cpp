@@ -158,6 +158,8 @@ private Q_SLOTS:
         frmFileList form;
         form.Initialize(Vezedad::kvoOptionA, m_dir->path());
         form.show();
+        // Without a window manager (a bare X server) nobody else activates it.
+        form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         TestSupport::walkWindow(form);
         QVERIFY(TestSupport::missingAltKeys(form).isEmpty());
