@@ -9,6 +9,7 @@
 #include "Vezedad/ui/Ui.h"
 #include "ZiverezUvaveded/frmTrouble.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QListWidget>
@@ -82,10 +83,10 @@ frmFileList::frmFileList(QWidget* parent) : QDialog(parent) {
     auto* menuBar = new QMenuBar(this);
     QMenu* fileTypes = menuBar->addMenu(QStringLiteral("File &Types"));
     fileTypes->setObjectName(QStringLiteral("mnuFileTypes"));
-    mnuFileTypeExcel = fileTypes->addAction(QStringLiteral("Excel"));
+    mnuFileTypeExcel = fileTypes->addAction(QStringLiteral("&Excel"));
     mnuFileTypeExcel->setObjectName(QStringLiteral("mnuFileTypeExcel"));
     mnuFileTypeExcel->setCheckable(true);
-    mnuFileTypeText = fileTypes->addAction(QStringLiteral("Text"));
+    mnuFileTypeText = fileTypes->addAction(QStringLiteral("&Text"));
     mnuFileTypeText->setObjectName(QStringLiteral("mnuFileTypeText"));
     mnuFileTypeText->setCheckable(true);
     mnuHelp = menuBar->addAction(QStringLiteral("&Help"));
@@ -104,11 +105,11 @@ frmFileList::frmFileList(QWidget* parent) : QDialog(parent) {
     Vezedad::Ui::SetAccessibleName(*lstFiles, QStringLiteral("Report Files to Upload"));
 
     const QFont buttonFont = Vezedad::Ui::NamedFont(QStringLiteral("Times New Roman"), 12.0, true);
-    cmdUpload = new QPushButton(QStringLiteral("Step 2. Upload Report to RUR"), this);
+    cmdUpload = new QPushButton(QStringLiteral("Step 2. &Upload Report to RUR"), this);
     cmdUpload->setObjectName(QStringLiteral("cmdUpload"));
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdTroubleshoot = new QPushButton(QStringLiteral("Trouble Sending Report?"), this);
+    cmdTroubleshoot = new QPushButton(QStringLiteral("Trouble Sending &Report?"), this);
     cmdTroubleshoot->setObjectName(QStringLiteral("cmdTroubleshoot"));
     for (QPushButton* button : {cmdUpload, cmdCancel, cmdTroubleshoot}) {
         button->setFont(buttonFont);
@@ -126,7 +127,10 @@ frmFileList::frmFileList(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     resize(560, 480);
 
-    connect(lstFiles, &QListWidget::itemChanged, this, [this] { UpdateUploadButton(); });
+    connect(lstFiles, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        UpdateUploadButton();
+        AnnounceTick(item);
+    });
     connect(cmdUpload, &QPushButton::clicked, this, &frmFileList::cmdUpload_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmFileList::cmdCancel_Click);
     connect(cmdTroubleshoot, &QPushButton::clicked, this, &frmFileList::cmdTroubleshoot_Click);
@@ -192,7 +196,10 @@ void frmFileList::FillFileList() {
                 m_unsendable.append(name + QStringLiteral(": ") + why);
                 auto* item =
                     new QListWidgetItem(name + QStringLiteral(" (cannot be sent: ") + why + QLatin1Char(')'), lstFiles);
-                item->setFlags(Qt::NoItemFlags);
+                // Greyed and clear: heard, like every file of the list, as
+                // a tick box that says whether the file goes.
+                item->setFlags(Qt::ItemIsUserCheckable);
+                item->setCheckState(Qt::Unchecked);
                 continue;
             }
             auto* item = new QListWidgetItem(name, lstFiles);
@@ -201,6 +208,22 @@ void frmFileList::FillFileList() {
         }
     }
     UpdateUploadButton();
+}
+
+void frmFileList::AnnounceTick(QListWidgetItem* item) {
+    // Qt tells a screen reader only that the list's data changed: the tick
+    // that Space or a click turned on or off is what the user must hear.
+    // Only while a screen reader listens: Qt keeps its answers for items up
+    // to date only then.
+    if (!QAccessible::isActive()) return;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(lstFiles);
+    QAccessibleTableInterface* cells = list ? list->tableInterface() : nullptr;
+    QAccessibleInterface* cell = cells && item ? cells->cellAt(lstFiles->row(item), 0) : nullptr;
+    if (!cell) return;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(cell, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void frmFileList::UpdateUploadButton() {

@@ -46,6 +46,7 @@ private:
     void ReadFileTypeMenus();
     void ShowFileTypeMenus();
     void UpdateUploadButton();
+    void AnnounceTick(QListWidgetItem* item);
     // Asks whether to upload without the reports that cannot be sent.
     bool UploadWithoutUnsendable();
     void cmdUpload_Click();

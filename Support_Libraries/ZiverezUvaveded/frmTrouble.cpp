@@ -25,7 +25,7 @@ frmTrouble::frmTrouble(QWidget* parent) : QDialog(parent) {
     lblMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblMessage->setMinimumWidth(420);
 
-    cmdHelp = new QPushButton(QStringLiteral("How to Submit a ZOV Report"), this);
+    cmdHelp = new QPushButton(QStringLiteral("&How to Submit a ZOV Report"), this);
     cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
     cmdHelp->setAutoDefault(false);
     OKButton = new QPushButton(QStringLiteral("OK"), this);

@@ -76,11 +76,13 @@ frmUploadResponse::frmUploadResponse(QWidget* parent) : QDialog(parent) {
     // Only the page's own fixed links exist (everything the service sends is
     // escaped); they open in the desktop's browser.
     WebBrowser1->setOpenExternalLinks(true);
-    cmdPrint = new QPushButton(QStringLiteral("Print this Form"), this);
+    cmdPrint = new QPushButton(QStringLiteral("&Print this Form"), this);
     cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
-    cmdDone = new QPushButton(QStringLiteral("Done"), this);
+    cmdDone = new QPushButton(QStringLiteral("&Done"), this);
     cmdDone->setObjectName(QStringLiteral("cmdDone"));
     for (QPushButton* button : {cmdPrint, cmdDone}) button->setAutoDefault(false);
+    // Enter closes the window wherever the focus is, also in the page.
+    cmdDone->setDefault(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

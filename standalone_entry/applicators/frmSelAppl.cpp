@@ -46,8 +46,8 @@ frmSelAppl::frmSelAppl(QWidget* parent) : QDialog(parent) {
     fraShow->setObjectName(QStringLiteral("fraShow"));
     optShow = new QButtonGroup(this);
     auto* showLayout = new QVBoxLayout(fraShow);
-    const QString captions[] = {QStringLiteral("Only Applicators who Made Applications"),
-                                QStringLiteral("All Applicators")};
+    const QString captions[] = {QStringLiteral("&Only Applicators who Made Applications"),
+                                QStringLiteral("&All Applicators")};
     for (int index = 0; index < 2; ++index) {
         auto* button = new QRadioButton(captions[index], fraShow);
         button->setObjectName(QStringLiteral("optShow%1").arg(index));
@@ -175,6 +175,11 @@ void frmSelAppl::FillList() {
                                          applicator->FirstName(), applicator->LastName(),
                                          applicator->AppsDone() ? QStringLiteral("Y") : QStringLiteral("N")});
                 row->setData(0, kKeyRole, applicator->CertificationID());
+                // A name left empty is heard as such, not as nothing.
+                for (int column = 0; column < row->columnCount(); ++column)
+                    if (row->text(column).trimmed().isEmpty())
+                        row->setData(column, Qt::AccessibleTextRole,
+                                     lstAppl->headerItem()->text(column) + QStringLiteral(": none"));
             }
         }
         if (m_sorted) lstAppl->sortItems(m_sortColumn, m_sortOrder);

@@ -39,9 +39,9 @@ ReportFormSpec Form25::FormSpec() {
     sales.frame = QStringLiteral("fraSalesType");
     sales.frameCaption = QStringLiteral("Select \"Resale\" or \"End Use\" to Enter Sales Data");
     sales.captions = {
-        QStringLiteral("No Sales Were Made This Year"),
-        QStringLiteral("Report for Sales to Commercial Permit Holders for Resale"),
-        QStringLiteral("Report for Sales to Commercial Applicators for End Use (Including Purchase Permit Sales)")};
+        QStringLiteral("&No Sales Were Made This Year"),
+        QStringLiteral("Report for Sales to Commercial Permit Holders for Re&sale"),
+        QStringLiteral("Report for Sales to Commercial &Applicators for End Use (Including Purchase Permit Sales)")};
     sales.warningLabel = QStringLiteral("lblNoSalesWarning");
     sales.lossWarning = QStringLiteral("You selected 'No Sales' but there were data entries.") + kCrLf +
                         QStringLiteral("Any data that was previously entered will be lost when you save this form.");

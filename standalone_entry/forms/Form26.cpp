@@ -59,7 +59,7 @@ ReportFormSpec Form26::FormSpec() {
     NoActivitySpec& apps = form.activity;
     apps.kind = NoActivitySpec::CheckBox;
     apps.control = QStringLiteral("chkNoApps");
-    apps.captions = {QStringLiteral("No Commercial Applications Were Conducted This Year")};
+    apps.captions = {QStringLiteral("&No Commercial Applications Were Conducted This Year")};
     apps.warningLabel = QStringLiteral("lblNoAppWarning");
     apps.lossWarning = QStringLiteral("You selected 'No Applications' but there were data entries in the grid.") +
                        kCrLf +

@@ -34,7 +34,7 @@ ReportFormSpec Form27::FormSpec() {
     NoActivitySpec& sales = form.activity;
     sales.kind = NoActivitySpec::CheckBox;
     sales.control = QStringLiteral("chkNoSales");
-    sales.captions = {QStringLiteral("No Sales to Private Applicators Were Made This Year")};
+    sales.captions = {QStringLiteral("&No Sales to Private Applicators Were Made This Year")};
     sales.warningLabel = QStringLiteral("lblNoSalesWarning");
     sales.lossWarning = QStringLiteral("You selected 'No Sales' but there were data entries in the grid.") + kCrLf +
                         QStringLiteral("Any data that was previously entered will be lost when you save this form.");

@@ -279,7 +279,7 @@ QWidget* ReportForm::buildHeader() {
         fpEpaList->setRowHeadersVisible(false);
         fpEpaList->setMinimumSize(fpEpaList->widthForCharacters(50), Twips::toPixelsY(1200));
         lblEpaList->setBuddy(fpEpaList);
-        cmdEPAEditList = new QPushButton(QStringLiteral("Edit"), fraCanvas);
+        cmdEPAEditList = new QPushButton(QStringLiteral("E&dit"), fraCanvas);
         cmdEPAEditList->setObjectName(QStringLiteral("cmdEPAEditList"));
         cmdEPAEditList->setToolTip(QStringLiteral("Edit/Add to EPA List"));
         // "Edit" alone is what a screen reader already calls the Edit menu.
@@ -320,7 +320,7 @@ QWidget* ReportForm::buildDataEntry() {
     layout->setContentsMargins(inset, inset, inset, inset);
     layout->setSpacing(Twips::toPixelsY(60));
 
-    chkShowRowNumbers = new QCheckBox(QStringLiteral("Show Row Numbers"), fraDataEntry);
+    chkShowRowNumbers = new QCheckBox(QStringLiteral("Show &Row Numbers"), fraDataEntry);
     chkShowRowNumbers->setObjectName(QStringLiteral("chkShowRowNumbers"));
     auto* top = new QHBoxLayout;
     top->addWidget(chkShowRowNumbers);
@@ -380,8 +380,9 @@ void ReportForm::buildMenus(QMenuBar* bar) {
     });
     addItem(mnuFile, QStringLiteral("mnuFilePrint"), QStringLiteral("&Print"), "mnuFilePrint_Click",
             [this] { mnuFilePrint_Click(); });
-    mnuFilePrintSelection = addItem(mnuFile, QStringLiteral("mnuFilePrintSelection"), QStringLiteral("Print Selection"),
-                                    "mnuFilePrintSelection_Click", [this] { mnuFilePrintSelection_Click(); });
+    mnuFilePrintSelection =
+        addItem(mnuFile, QStringLiteral("mnuFilePrintSelection"), QStringLiteral("Print S&election"),
+                "mnuFilePrintSelection_Click", [this] { mnuFilePrintSelection_Click(); });
     addItem(mnuFile, QStringLiteral("mnuExit"), QStringLiteral("&Close"), "mnuExit_Click", [this] { close(); });
     connect(mnuFile, &QMenu::aboutToShow, this,
             [this] { guard(QStringLiteral("mnuFile_Click"), [this] { mnuFile_Click(); }); });
@@ -400,8 +401,8 @@ void ReportForm::buildMenus(QMenuBar* bar) {
     addItem(mnuGrid, QStringLiteral("mnuGridDelete"), QStringLiteral("&Delete Rows"), "mnuGridDelete_Click",
             [this] { mnuGridDelete_Click(); });
     if (m_spec.duplicateRows)
-        addItem(mnuGrid, QStringLiteral("mnuGridDuplicate"), QStringLiteral("Duplicate Rows"), "mnuGridDuplicate_Click",
-                [this] { mnuGridDuplicate_Click(); });
+        addItem(mnuGrid, QStringLiteral("mnuGridDuplicate"), QStringLiteral("D&uplicate Rows"),
+                "mnuGridDuplicate_Click", [this] { mnuGridDuplicate_Click(); });
 
     if (m_spec.productList) {
         mnuProducts = addMenu(QStringLiteral("mnuProducts"), QStringLiteral("&Product List"));
@@ -650,7 +651,9 @@ bool ReportForm::subtitleFor(QString& subtitle) const {
     }
     subtitle.clear();
     if (m_spec.activity.subtitleFromOption && m_options)
-        if (QAbstractButton* option = m_options->button(m_activity)) subtitle = option->text();
+        if (QAbstractButton* option = m_options->button(m_activity))
+            // The caption without the mark of its Alt key.
+            subtitle = QString(option->text()).remove(QLatin1Char('&'));
     return true;
 }
 
@@ -1365,7 +1368,7 @@ void ReportForm::EditProductList() {
 // ---- county-code column ---------------------------------------------------
 
 void ReportForm::showCountyBehaviour() {
-    cmdCountyPopup->setText(mobjCountySelect->BehaviorDescription() + QStringLiteral(" Click to change."));
+    cmdCountyPopup->setText(mobjCountySelect->BehaviorDescription() + QStringLiteral(" Clic&k to change."));
 }
 
 void ReportForm::countyColumnEntered(int col, int newRow) {

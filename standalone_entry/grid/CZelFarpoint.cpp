@@ -35,6 +35,7 @@ namespace {
 
 const QString kCheckTitle = QStringLiteral("ZOV zAzeru Data Validation");
 constexpr char16_t kDitto = u'"';
+const QString kDittoRefused = QStringLiteral("Must enter data in cell, not just a 'ditto' mark.");
 
 // The value a cell is checked with: its text upper-cased (as the code page
 // has it) and without blanks at its ends. Most cells are already in that
@@ -187,6 +188,42 @@ void CZelFarpoint::Init(qint32 formType, ReportGrid& grid) {
             QStringLiteral("Dazozuvi::CZelFarpoint.PasteText"), [&] { PasteText(text); },
             m_grid ? m_grid->window() : nullptr);
     });
+    grid.gridModel().setCellTrouble([self = QPointer<CZelFarpoint>(this)](int row, int col) {
+        return self ? self->TroubleOf(row + 1, col + 1) : QString();
+    });
+}
+
+// A refusal is said in its box once; afterwards a screen reader hears it in
+// the cell's description for as long as the cell is coloured so: the verdict
+// and the check's own words, worked out again from the cell as it stands.
+QString CZelFarpoint::TroubleOf(qint32 row, qint32 col) {
+    if (!m_grid || row < 1 || col < 1 || row > m_grid->rowCount() || col > m_grid->columnCount()) return {};
+    const quint32 colour = m_grid->cellColour(col, row);
+    if (colour != ColourInvalid && colour != ColourWarning) return {};
+    const QString verdict = colour == ColourInvalid ? QStringLiteral("Refused") : QStringLiteral("Warning");
+    QString message;
+    // Asked by the screen reader, outside any handler: nothing may escape.
+    try {
+        QString held;
+        const QString text = m_grid->text(col, row);
+        const QStringView value = checkedValue(text, held);
+        const Answer answer = ask(row, col, value, heard());
+        // A column that is never checked has a colour, not a verdict.
+        if (answer.fieldId < 0) return {};
+        if (answer.check) {
+            if (value.size() == 1 && value.front() == kDitto) {
+                message = kDittoRefused;
+            } else {
+                const Vezedad::ValidationResultPtr result =
+                    Vezedad::Globals::Validator().ValidateField(answer.fieldId, value.toString(), row);
+                if (result && !result->IsValid()) message = result->Message();
+            }
+        }
+    } catch (...) {
+        message.clear();
+    }
+    message = message.simplified();
+    return message.isEmpty() ? verdict : verdict + QStringLiteral(": ") + message;
 }
 
 ReportGrid& CZelFarpoint::boundGrid() const {
@@ -252,9 +289,7 @@ CZelFarpoint::Verdict CZelFarpoint::judge(const Answer& answer, QStringView valu
     if (value.size() == 1 && value.front() == kDitto) {
         verdict.valid = false;
         verdict.severity = Vezedad::kvesSerious;
-        if (withMessage)
-            Vezedad::Ui::MsgBox(QStringLiteral("Must enter data in cell, not just a 'ditto' mark."),
-                                Vezedad::Ui::vbOKOnly, kCheckTitle, m_grid);
+        if (withMessage) Vezedad::Ui::MsgBox(kDittoRefused, Vezedad::Ui::vbOKOnly, kCheckTitle, m_grid);
         return verdict;
     }
     if (withMessage) {

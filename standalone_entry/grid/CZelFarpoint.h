@@ -195,6 +195,7 @@ private:
     };
 
     void Init(qint32 formType, ReportGrid& grid);
+    QString TroubleOf(qint32 row, qint32 col);
     ReportGrid& boundGrid() const;
     // heard: someone besides the owner listens to Validating (see heard()).
     Verdict check(qint32 row, qint32 col, QStringView value, bool withMessage, Vezedad::Validator& validator,

@@ -56,6 +56,11 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         editor = line;
     }
     editor->setObjectName(QStringLiteral("cellEditor"));
+    // Typing is heard with the cell it goes into, never as a bare "text".
+    const QString name = m_grid.gridModel().column(index.column()).header.simplified() + QStringLiteral(", row ") +
+                         QString::number(index.row() + 1);
+    Vezedad::Ui::SetAccessibleName(*editor, name);
+    if (QLineEdit* typed = lineEdit(editor); typed != editor) Vezedad::Ui::SetAccessibleName(*typed, name);
     ReportGrid* grid = &m_grid;
     auto* filter = new CellInputFilter(
         type, [grid](const QString& message) { grid->editorRefused(message); }, editor);

@@ -50,20 +50,42 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
                                                                            : Qt::AlignLeft | Qt::AlignVCenter);
     // A screen reader hears a tick box by its column, not by the "1" or "0"
     // it holds, and its state once: from the cell's checked and checkable
-    // states (and its toggle action), never again in words. Where the
-    // desktop's bridge passes no "checkable" on, the description still says
-    // what kind of cell it is, so that a clear box is no empty cell.
+    // states (and its toggle action). The desktop's bridge passes "checked"
+    // on but not "checkable", so a clear box would be heard as a bare cell:
+    // its name says "not ticked" (see accessibleName), and the description
+    // says what kind of cell it is.
     case Qt::CheckStateRole:
         if (m_columns[index.column()].type.kind != CellType::Check) return {};
         return isTicked(m_store.text(index.row(), index.column())) ? Qt::Checked : Qt::Unchecked;
-    case Qt::AccessibleTextRole:
-        if (m_columns[index.column()].type.kind != CellType::Check) return {};
-        return m_columns[index.column()].header;
-    case Qt::AccessibleDescriptionRole:
-        if (m_columns[index.column()].type.kind != CellType::Check) return {};
-        return QStringLiteral("Tick box");
+    case Qt::AccessibleTextRole: return accessibleName(index.row(), index.column());
+    case Qt::AccessibleDescriptionRole: {
+        QStringList words;
+        if (m_columns[index.column()].type.kind == CellType::Check) words << QStringLiteral("Tick box");
+        if (m_trouble) {
+            const QString trouble = m_trouble(index.row(), index.column());
+            if (!trouble.isEmpty()) words << trouble;
+        }
+        if (words.isEmpty()) return {};
+        return words.join(QStringLiteral(". "));
+    }
     default: return {};
     }
+}
+
+QString GridModel::accessibleName(int row, int col) const {
+    if (col < 0 || col >= m_columns.size()) return {};
+    const GridColumn& column = m_columns[col];
+    if (column.type.kind == CellType::Check) {
+        const bool ticked = row >= 0 && row < m_store.rowCount() && isTicked(m_store.text(row, col));
+        return ticked ? column.header.simplified() : column.header.simplified() + QStringLiteral(", not ticked");
+    }
+    if (row >= 0 && row < m_store.rowCount()) {
+        QString text = m_store.text(row, col);
+        if (!text.trimmed().isEmpty()) return text;
+    }
+    // An empty cell is heard by what it is for; a header may be laid out on
+    // two lines, and is heard as one.
+    return column.header.simplified();
 }
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {

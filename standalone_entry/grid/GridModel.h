@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QRect>
 #include <QVarLengthArray>
+#include <functional>
 
 namespace Dazozuvi {
 
@@ -44,6 +45,14 @@ public:
     void setUpperHeaders(const QList<UpperHeader>& headers);
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    // What is wrong with a cell (0-based), in words a screen reader adds to
+    // its description: "" for nothing. Asked only when a screen reader asks,
+    // so a refusal is heard as long as the cell shows it, and no longer.
+    using CellTrouble = std::function<QString(int row, int col)>;
+    void setCellTrouble(CellTrouble trouble) { m_trouble = std::move(trouble); }
+    // A cell's name to a screen reader: its text, or, while it holds none,
+    // its column; a tick box is its column, and "not ticked" while clear.
+    QString accessibleName(int row, int col) const;
 
     // The grid's rows, including rows added during a bulk update that the
     // view has not been told of yet.
@@ -142,6 +151,7 @@ private:
     QList<GridColumn> m_columns;
     QList<UpperHeader> m_upperHeaders;
     bool m_readOnly = false;
+    CellTrouble m_trouble;
     int m_shownRows = 0; // the rows the view knows of
     int m_bulkDepth = 0;
     QRect m_dirty; // columns as x, rows as y

@@ -182,7 +182,25 @@ void ReportGrid::deleteRows(int row, int count) { m_model->deleteRowsKeepingCoun
 void ReportGrid::copyRows(int fromRow, int count, int toRow) { m_model->copyRows(fromRow - 1, count, toRow - 1); }
 
 void ReportGrid::clearBlock(const GridBlock& block) {
+    // The active cell emptied by Delete is heard as if its text was typed
+    // away, a tick box as unticked.
+    const QModelIndex active = currentIndex();
+    const bool heard = active.isValid() && active.row() + 1 >= block.row1 && active.row() + 1 <= block.row2 &&
+                       active.column() + 1 >= block.col1 && active.column() + 1 <= block.col2;
+    const QString before = heard ? m_model->text(active.row(), active.column()) : QString();
+    QString nameBefore;
+    QString descriptionBefore;
+    if (heard && !before.isEmpty())
+        if (QAccessibleInterface* cell = accessibleCell(active)) {
+            nameBefore = cell->text(QAccessible::Name);
+            descriptionBefore = cell->text(QAccessible::Description);
+        }
     m_model->clearBlock(block.row1 - 1, block.col1 - 1, block.row2 - 1, block.col2 - 1);
+    if (!heard || before.isEmpty() || m_model->hasText(active.row(), active.column())) return;
+    if (m_model->column(active.column()).type.kind != CellType::Check)
+        announceCellChange(active, nameBefore, descriptionBefore);
+    else if (isTicked(before))
+        announceCheckState(active);
 }
 
 // ---- active cell and selection -------------------------------------------
@@ -471,8 +489,17 @@ void ReportGrid::finishEdit(bool commit) {
     m_closingEditor = false;
     if (!index.isValid()) return;
     const bool changed = commit && text != m_editStartText;
-    if (changed) m_model->setText(index.row(), index.column(), text);
+    QString nameBefore;
+    QString descriptionBefore;
+    if (changed) {
+        if (QAccessibleInterface* cell = accessibleCell(index)) {
+            nameBefore = cell->text(QAccessible::Name);
+            descriptionBefore = cell->text(QAccessible::Description);
+        }
+        m_model->setText(index.row(), index.column(), text);
+    }
     emit editMode(index.column() + 1, index.row() + 1, 0, changed);
+    if (changed && index.isValid()) announceCellChange(index, nameBefore, descriptionBefore);
 }
 
 void ReportGrid::commitData(QWidget* editor) {
@@ -508,18 +535,47 @@ void ReportGrid::toggleCheck(const QModelIndex& index) {
         announceCheckState(cellIndex);
 }
 
+QAccessibleInterface* ReportGrid::accessibleCell(const QModelIndex& index) {
+    // Only while a screen reader listens: Qt keeps its answers for cells up
+    // to date only then, and an answer made before would go stale.
+    if (!QAccessible::isActive()) return nullptr;
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(this);
+    QAccessibleTableInterface* cells = table ? table->tableInterface() : nullptr;
+    return cells ? cells->cellAt(index.row(), index.column()) : nullptr;
+}
+
 void ReportGrid::announceCheckState(const QModelIndex& index) {
     // Qt tells a screen reader that the cell's data changed, not that a tick
     // box turned on or off: that is what the user must hear.
-    if (!QAccessible::isActive()) return;
-    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(this);
-    QAccessibleTableInterface* cells = table ? table->tableInterface() : nullptr;
-    QAccessibleInterface* cell = cells ? cells->cellAt(index.row(), index.column()) : nullptr;
+    QAccessibleInterface* cell = accessibleCell(index);
     if (!cell) return;
     QAccessible::State changed;
     changed.checked = true;
     QAccessibleStateChangeEvent event(cell, changed);
     QAccessible::updateAccessibility(&event);
+    // A clear box's name says so.
+    QAccessibleEvent named(cell, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+}
+
+void ReportGrid::announceCellChange(const QModelIndex& index, const QString& nameBefore,
+                                    const QString& descriptionBefore) {
+    // Qt says only that the table's data changed, which a screen reader
+    // passes over: a cell met empty would still be heard as empty. Its new
+    // name and value are sent, and its description when the check's verdict
+    // on it changed.
+    QAccessibleInterface* cell = accessibleCell(index);
+    if (!cell) return;
+    if (cell->text(QAccessible::Name) != nameBefore) {
+        QAccessibleEvent named(cell, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
+    }
+    QAccessibleValueChangeEvent value(cell, m_model->text(index.row(), index.column()));
+    QAccessible::updateAccessibility(&value);
+    if (cell->text(QAccessible::Description) != descriptionBefore) {
+        QAccessibleEvent described(cell, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&described);
+    }
 }
 
 void ReportGrid::editorKey(QKeyEvent* event) {

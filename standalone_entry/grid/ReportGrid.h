@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTableView>
 
+class QAccessibleInterface;
 class QMimeData;
 
 namespace Dazozuvi {
@@ -263,7 +264,9 @@ private:
     void keyboardContextMenu();
     void finishEdit(bool commit);
     void toggleCheck(const QModelIndex& index);
+    QAccessibleInterface* accessibleCell(const QModelIndex& index);
     void announceCheckState(const QModelIndex& index);
+    void announceCellChange(const QModelIndex& index, const QString& nameBefore, const QString& descriptionBefore);
     void editorKey(QKeyEvent* event);
     // A paste into the open editor by key, or by its menu as Ctrl+V.
     void editorPaste(int key, Qt::KeyboardModifiers modifiers);

@@ -36,7 +36,7 @@ frmPrintPreview::frmPrintPreview(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("ZOV Print Preview"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     setFont(Vezedad::Ui::NamedFont(QStringLiteral("Arial"), 9.75));
-    cmdPrint = new QPushButton(QStringLiteral("Print"), this);
+    cmdPrint = new QPushButton(QStringLiteral("P&rint"), this);
     cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
     cmdPrint->setMinimumSize(ZozedizIZ::Twips::toPixels(QSize(1215, 375)));
     connect(cmdPrint, &QPushButton::clicked, this, [this] {

@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 #include "support/UiScript.h"
+#include "support/WindowWalk.h"
 
 #include "Vezedad/foundation/Documentation.h"
 #include "Vezedad/foundation/Enums.h"
@@ -10,6 +11,7 @@
 #include "ZiverezUvaveded/frmTrouble.h"
 #include "ZiverezUvaveded/frmUploadResponse.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QDomDocument>
@@ -101,6 +103,75 @@ private Q_SLOTS:
         QVERIFY(form.findChild<QTextBrowser*>(QStringLiteral("rtbInstructions"))
                     ->toPlainText()
                     .contains(QStringLiteral("want to upload.")));
+    }
+
+    // A screen reader hears every file of the list as a tick box with its
+    // state, and Space on a file as the tick that changed (Qt itself tells
+    // only that the list's data changed), whether it goes or stays.
+    void ticksAreHeard() {
+        frmFileList form;
+        form.Initialize(Vezedad::kvoOptionB, m_dir->path());
+        form.show();
+        TestSupport::walkWindow(form);
+        auto* list = form.findChild<QListWidget*>(QStringLiteral("lstFiles"));
+        QCOMPARE(list->count(), 3);
+        QAccessibleTableInterface* cells = QAccessible::queryAccessibleInterface(list)->tableInterface();
+        QVERIFY(cells);
+        const auto heard = [&](QList<bool> ticked) {
+            for (int row = 0; row < list->count(); ++row) {
+                QAccessibleInterface* cell = cells->cellAt(row, 0);
+                QVERIFY2(cell->state().checkable, qPrintable(list->item(row)->text()));
+                QCOMPARE(bool(cell->state().checked), ticked.at(row));
+                QCOMPARE(cell->text(QAccessible::Name), list->item(row)->text());
+            }
+        };
+        heard({true, true, true});
+        TestSupport::AccessibleEvents events;
+        list->setFocus();
+        list->setCurrentRow(1);
+        for (const bool ticked : {false, true, false}) {
+            events.clear();
+            QTest::keyClick(list, Qt::Key_Space);
+            QCOMPARE(list->item(1)->checkState(), ticked ? Qt::Checked : Qt::Unchecked);
+            heard({true, ticked, true});
+            if (!events.live()) continue;
+            const auto changes = events.about(cells->cellAt(1, 0), QAccessible::StateChanged);
+            QCOMPARE(changes.size(), 1);
+            QVERIFY(changes.at(0).changed.checked);
+            QVERIFY(events.about(cells->cellAt(0, 0), QAccessible::StateChanged).isEmpty());
+        }
+        // A tick set by the program is heard too, and so is the last one
+        // taken away, which turns Upload off.
+        events.clear();
+        for (int row : {0, 2}) list->item(row)->setCheckState(Qt::Unchecked);
+        heard({false, false, false});
+        QVERIFY(!button(form, "cmdUpload")->isEnabled());
+        if (events.live())
+            for (int row : {0, 2}) QCOMPARE(events.about(cells->cellAt(row, 0), QAccessible::StateChanged).size(), 1);
+    }
+
+    // Every button and menu item of the file choice has its own Alt key, and
+    // the keys act: the troubleshooting window opens (walked as it opens),
+    // and Upload takes the checked files.
+    void buttonsHaveAltKeys() {
+        TestSupport::UiScript ui;
+        frmFileList form;
+        form.Initialize(Vezedad::kvoOptionA, m_dir->path());
+        form.show();
+        // Without a window manager (a bare X server) nobody else activates it.
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        TestSupport::walkWindow(form);
+        QVERIFY(TestSupport::missingAltKeys(form).isEmpty());
+        ui.expectModal([](QDialog& trouble) { button(trouble, "OKButton")->click(); });
+        QTest::keyClick(&form, Qt::Key_R, Qt::AltModifier);
+        QTRY_COMPARE(ui.modalNames(), QStringList{"frmTrouble"});
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(&form, Qt::Key_U, Qt::AltModifier);
+        QTRY_VERIFY(!form.isVisible());
+        QVERIFY(!form.Cancelled());
+        QCOMPARE(form.SelectedFiles().Count(), 2);
     }
 
     void missingFolderGivesAnEmptyList() {
@@ -235,7 +306,7 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 5);
         QVERIFY(lines.at(2).startsWith(QStringLiteral("Send your message and attachments to: ")));
         QCOMPARE(button(trouble, "OKButton")->isDefault(), true);
-        QCOMPARE(button(trouble, "cmdHelp")->text(), QStringLiteral("How to Submit a ZOV Report"));
+        QCOMPARE(button(trouble, "cmdHelp")->text(), QStringLiteral("&How to Submit a ZOV Report"));
     }
 
     void helpButtonsOpenTheirPages() {

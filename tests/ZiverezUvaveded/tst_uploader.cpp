@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "support/FilingService.h"
 #include "support/UiScript.h"
+#include "support/WindowWalk.h"
 
 #include "Vezedad/foundation/Configuration.h"
 #include "Vezedad/foundation/Enums.h"
@@ -31,6 +32,7 @@ using TestSupport::readFile;
 using TestSupport::writeFile;
 
 using namespace VezirodEdovud;
+using TestSupport::Behaviour;
 using TestSupport::Fault;
 using TestSupport::FilingService;
 using TestSupport::Route;
@@ -204,7 +206,8 @@ private Q_SLOTS:
 
         QCOMPARE(listed, (QStringList{"M2023.txt", QStringLiteral("M2023\\xE9.txt (cannot be sent: ") + why + u')',
                                       accented, "P2023.txt"}));
-        QCOMPARE(greyed, Qt::NoItemFlags);
+        // Greyed, and heard as a clear tick box: it does not go.
+        QCOMPARE(greyed, Qt::ItemIsUserCheckable);
         QCOMPARE(ui.boxes().size(), 2);
         for (const Vezedad::Ui::MessageBoxCall& box : ui.boxes()) {
             QCOMPARE(box.title, QStringLiteral("Report Files Not Sent"));
@@ -507,6 +510,44 @@ private Q_SLOTS:
         button(response, "cmdPrint")->click();
         QVERIFY2(ui.boxes().value(0).prompt.contains(QStringLiteral("Path not found: ") + nowhere),
                  qPrintable(ui.boxes().value(0).prompt));
+    }
+
+    void enterPressesDone_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("receipt") << 200;
+        QTest::newRow("service error") << 500;
+    }
+
+    // Done is the response window's default button: Enter closes the window
+    // wherever the focus is, the page included, after a receipt as after the
+    // service's error; Done and Print have Alt keys of their own.
+    void enterPressesDone() {
+        QFETCH(int, status);
+        if (status != 200) {
+            Behaviour refused;
+            refused.status = status;
+            refused.body = QByteArray("Server Error");
+            m_service->setBehaviour(Route::Submission, refused);
+        }
+        UiScript ui;
+        ui.expectModal([](QDialog& list) { button(list, "cmdUpload")->click(); });
+        QString page;
+        bool closedByEnter = false;
+        ui.expectModal([&](QDialog& response) {
+            page = pageText(response);
+            QVERIFY(button(response, "cmdDone")->isDefault());
+            QVERIFY(TestSupport::missingAltKeys(response).isEmpty());
+            auto* browser = response.findChild<QTextBrowser*>(QStringLiteral("WebBrowser1"));
+            browser->setFocus();
+            QTest::keyClick(browser, Qt::Key_Return);
+            closedByEnter = !response.isVisible();
+            if (!closedByEnter) button(response, "cmdDone")->click();
+        });
+        Uploader().SendReport(m_request.get(), m_dir->path());
+        QCOMPARE(ui.modalNames(), (QStringList{"frmFileList", "frmUploadResponse"}));
+        QVERIFY2(page.contains(status == 200 ? QStringLiteral("Upload Succeeded!") : QStringLiteral("Error")),
+                 qPrintable(page));
+        QVERIFY(closedByEnter);
     }
 
 private:

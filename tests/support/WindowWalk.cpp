@@ -15,16 +15,21 @@
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHash>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMap>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
+#include <QTableView>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -365,6 +370,209 @@ QStringList mnemonicClashes(QWidget& window) {
     return out;
 }
 
+namespace {
+
+// The key an Alt press with this character reaches, as a mnemonic names it.
+QString keyOf(QChar c) {
+    return QKeySequence::mnemonic(QStringLiteral("&") + c).toString(QKeySequence::PortableText).toUpper();
+}
+
+QString keyOf(const QString& caption) {
+    return QKeySequence::mnemonic(caption).toString(QKeySequence::PortableText).toUpper();
+}
+
+// The letters and digits of caption that no key of used takes, as a list
+// "P R I N T"; empty when none is free.
+QString freeLetters(const QString& caption, const QSet<QString>& used) {
+    QStringList free;
+    for (const QChar c : caption) {
+        if (!c.isLetterOrNumber()) continue;
+        const QString key = keyOf(c);
+        if (!key.isEmpty() && !used.contains(key) && !free.contains(QString(c.toUpper()))) free << QString(c.toUpper());
+    }
+    return free.join(QLatin1Char(' '));
+}
+
+// Enter and Esc press these; they are left without an Alt key, as is usual.
+bool answersEnterOrEsc(const QString& caption) {
+    return caption == QStringLiteral("OK") || caption == QStringLiteral("Cancel");
+}
+
+void missingInMenu(QMenu* menu, const QString& path, QStringList& out) {
+    QSet<QString> used;
+    QList<QAction*> items;
+    for (QAction* item : menu->actions()) {
+        if (!item->isVisible() || item->isSeparator() || item->text().isEmpty()) continue;
+        items << item;
+        const QString key = keyOf(item->text());
+        if (!key.isEmpty()) used.insert(key);
+    }
+    QMap<QString, QStringList> byKey;
+    for (QAction* item : items) {
+        const QString caption = item->text();
+        const QString key = keyOf(caption);
+        if (key.isEmpty()) {
+            const QString free = freeLetters(caption, used);
+            if (!free.isEmpty())
+                out << QStringLiteral("menu item ") + path + QStringLiteral(" > \"") + caption +
+                           QStringLiteral("\": no Alt key, ") + free + QStringLiteral(" free");
+        } else {
+            byKey[key] << caption;
+        }
+        if (QMenu* sub = item->menu())
+            missingInMenu(sub, path + QStringLiteral(" > ") + QString(caption).remove(QLatin1Char('&')), out);
+    }
+    for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
+        if (it.value().size() > 1)
+            out << QStringLiteral("menu ") + path + QStringLiteral(": ") + it.key() +
+                       QStringLiteral(" is the Alt key of ") + it.value().join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QStringList missingAltKeys(QWidget& window) {
+    struct Keyed {
+        QWidget* widget;
+        QString caption;
+        bool needsKey;
+    };
+    QList<Keyed> things;
+    QList<QMenuBar*> bars;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (w->window() != &window || !w->isVisible()) continue;
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            things << Keyed{w, button->text(), !answersEnterOrEsc(button->text())};
+        } else if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy()) {
+            things << Keyed{w, label->text(), false};
+        } else if (auto* frame = qobject_cast<QGroupBox*>(w)) {
+            things << Keyed{w, frame->title(), false};
+        } else if (auto* bar = qobject_cast<QMenuBar*>(w)) {
+            bars << bar;
+            for (QAction* menu : bar->actions())
+                if (menu->isVisible() && !menu->isSeparator()) things << Keyed{bar, menu->text(), true};
+        }
+    }
+    QSet<QString> used;
+    for (const Keyed& thing : things) {
+        const QString key = keyOf(thing.caption);
+        if (!key.isEmpty()) used.insert(key);
+    }
+    QStringList out;
+    for (const Keyed& thing : things) {
+        if (!thing.needsKey || thing.caption.trimmed().isEmpty() || !keyOf(thing.caption).isEmpty()) continue;
+        const QString free = freeLetters(thing.caption, used);
+        if (free.isEmpty()) continue;
+        const QString what = qobject_cast<QMenuBar*>(thing.widget) ? QStringLiteral("menu") : describe(thing.widget);
+        out << what + QStringLiteral(" \"") + thing.caption + QStringLiteral("\": no Alt key, ") + free +
+                   QStringLiteral(" free");
+    }
+    for (QMenuBar* bar : bars)
+        for (QAction* menu : bar->actions())
+            if (menu->isVisible() && menu->menu())
+                missingInMenu(menu->menu(), QString(menu->text()).remove(QLatin1Char('&')), out);
+    return out;
+}
+
+namespace {
+
+QList<AccessibleEvents::Event>& caughtEvents() {
+    static QList<AccessibleEvents::Event> events;
+    return events;
+}
+
+void catchEvent(QAccessibleEvent* event) {
+    AccessibleEvents::Event caught;
+    caught.about = event->accessibleInterface();
+    caught.type = event->type();
+    if (event->type() == QAccessible::StateChanged)
+        caught.changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
+    if (event->type() == QAccessible::ValueChanged)
+        caught.value = static_cast<QAccessibleValueChangeEvent*>(event)->value();
+    caughtEvents() << caught;
+}
+
+} // namespace
+
+AccessibleEvents::AccessibleEvents() {
+    caughtEvents().clear();
+    QAccessible::installUpdateHandler(&catchEvent);
+}
+
+AccessibleEvents::~AccessibleEvents() {
+    QAccessible::installUpdateHandler(nullptr);
+    caughtEvents().clear();
+}
+
+QList<AccessibleEvents::Event> AccessibleEvents::about(QAccessibleInterface* face, QAccessible::Event type) const {
+    QList<Event> out;
+    for (const Event& event : caughtEvents())
+        if (event.about == face && event.type == type) out << event;
+    return out;
+}
+
+void AccessibleEvents::clear() { caughtEvents().clear(); }
+
+bool AccessibleEvents::live() { return QAccessible::isActive(); }
+
+namespace {
+
+void forgetAnswers(QWidget* view) {
+    if (QAccessible::isActive()) return;
+    if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(view))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
+}
+
+} // namespace
+
+QStringList unheardCells(QWidget& window) {
+    // Enough rows to meet every kind of cell a window's list or grid shows
+    // at first, few enough that a grid of thousands is walked at once.
+    constexpr int kRows = 60;
+    QStringList out;
+    for (QAbstractItemView* view : window.findChildren<QAbstractItemView*>()) {
+        if (view->window() != &window || !view->isVisible() || qobject_cast<QHeaderView*>(view) || !view->model())
+            continue;
+        // Qt brings its answers for cells up to date with the model only
+        // while a screen reader listens: answers made earlier (by a test, or
+        // a walk of the window before its list was filled again) go, and so
+        // do the walk's own, which a test must not hold on to.
+        forgetAnswers(view);
+        const auto forget = qScopeGuard([view] { forgetAnswers(view); });
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(view);
+        QAccessibleTableInterface* table = face ? face->tableInterface() : nullptr;
+        if (!table) continue;
+        const QModelIndex root = view->rootIndex();
+        const int rows = std::min(table->rowCount(), kRows);
+        const int columns = table->columnCount();
+        int findings = 0;
+        for (int r = 0; r < rows && findings < 5; ++r) {
+            for (int c = 0; c < columns && findings < 5; ++c) {
+                if (auto* tableView = qobject_cast<QTableView*>(view); tableView && tableView->isColumnHidden(c))
+                    continue;
+                QAccessibleInterface* cell = table->cellAt(r, c);
+                if (!cell) continue;
+                const QString where = describe(view) + QStringLiteral(": cell ") + QString::number(r + 1) +
+                                      QLatin1Char(',') + QString::number(c + 1);
+                if (cell->text(QAccessible::Name).trimmed().isEmpty()) {
+                    out << where + QStringLiteral(": no accessible name");
+                    ++findings;
+                }
+                // A tick box is an item with a check state (Qt draws none
+                // without one, whatever its flags); it must be heard as one.
+                const QModelIndex index = view->model()->index(r, c, root);
+                const bool box = index.isValid() && index.data(Qt::CheckStateRole).isValid();
+                if (box != bool(cell->state().checkable)) {
+                    out << where + QStringLiteral(" \"") + cell->text(QAccessible::Name) +
+                               (box ? QStringLiteral("\": a tick box not heard as one")
+                                    : QStringLiteral("\": heard as a tick box, without a state"));
+                    ++findings;
+                }
+            }
+        }
+    }
+    return out;
+}
+
 void walkWindow(QWidget& window) {
     const QString title = describe(&window) + QStringLiteral(" \"") + window.windowTitle() + QStringLiteral("\"");
     const QString outside = outsideScreen(window);
@@ -379,6 +587,16 @@ void walkWindow(QWidget& window) {
         QTest::qFail(
             qPrintable(title + QStringLiteral(": texts that do not fit:\n  ") + cut.join(QStringLiteral("\n  "))),
             __FILE__, __LINE__);
+    const QStringList unheard = unheardCells(window);
+    if (!unheard.isEmpty())
+        QTest::qFail(qPrintable(title + QStringLiteral(": a screen reader hears no name or state for:\n  ") +
+                                unheard.join(QStringLiteral("\n  "))),
+                     __FILE__, __LINE__);
+    const QStringList keyless = missingAltKeys(window);
+    if (!keyless.isEmpty())
+        QTest::qFail(qPrintable(title + QStringLiteral(": no Alt key although a letter is free:\n  ") +
+                                keyless.join(QStringLiteral("\n  "))),
+                     __FILE__, __LINE__);
     const QStringList clashes = mnemonicClashes(window);
     if (!clashes.isEmpty())
         QTest::qFail(qPrintable(title + QStringLiteral(": Alt keys that act on more than one thing:\n  ") +

@@ -6,10 +6,12 @@
 //
 // UiScript walks each modal window it shows (before the window's first
 // activation runs); a test walks a modeless window itself with walkWindow.
+#include <QAccessible>
 #include <QFont>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class QWidget;
 
@@ -68,6 +70,50 @@ QStringList cutTexts(QWidget& window);
 // press only move the focus, so neither acts at once. Each entry reads
 // "Alt+V: cmdValidate (QPushButton) \"&Validate File\", menu \"&Validate\"".
 QStringList mnemonicClashes(QWidget& window);
+
+// The things of window a key could reach at once but none does: its visible
+// buttons, check boxes and option buttons and the menus of its menu bar,
+// without an Alt key although a letter or digit of their caption is free in
+// the window (no other button, label of a box, frame title or menu takes
+// it); and each menu item of the menu bar without one although its menu has
+// a letter of its caption free. A button captioned
+// "OK" or "Cancel" answers Enter or Esc instead. Each entry reads
+// "cmdPrint (QPushButton) \"Print\": no Alt key, P R I N T free".
+QStringList missingAltKeys(QWidget& window);
+
+// What a screen reader meets in window's lists and grids without a word: a
+// cell (of the first rows) that has no accessible name, and a checkable item
+// that is not heard as checkable, checked or clear. The answers for a list's
+// cells are made afresh (Qt keeps them up to date only while a screen reader
+// listens): pointers to them taken before the walk are gone after it. Each
+// entry reads
+// "lstFiles (QListWidget): cell 2,1: ...".
+QStringList unheardCells(QWidget& window);
+
+// The events the windows send a screen reader while one lives, caught
+// before the platform's bridge (Qt's offscreen platform has none): each as
+// the interface it is about, its kind, the states that changed (a state
+// change) and the new value (a value change).
+class AccessibleEvents {
+public:
+    struct Event {
+        QAccessibleInterface* about = nullptr;
+        QAccessible::Event type = QAccessible::InvalidEvent;
+        QAccessible::State changed;
+        QVariant value;
+    };
+    AccessibleEvents();
+    ~AccessibleEvents();
+    AccessibleEvents(const AccessibleEvents&) = delete;
+    AccessibleEvents& operator=(const AccessibleEvents&) = delete;
+    // Whether events reach anyone: Qt passes them on only while a bridge to
+    // a screen reader is active, which Qt's offscreen platform never is.
+    // Where none is, a test reads the interfaces' own answers instead.
+    static bool live();
+    // Those about one interface (a cell, a control), of one kind.
+    QList<Event> about(QAccessibleInterface* face, QAccessible::Event type) const;
+    void clear();
+};
 
 // The checks above, and that the window lies inside its screen
 // (outsideScreen in TestSupport.h); each finding fails the running test (the

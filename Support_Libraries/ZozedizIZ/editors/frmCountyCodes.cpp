@@ -92,12 +92,12 @@ frmCountyCodes::frmCountyCodes(QWidget* parent) : QDialog(parent) {
     fraBehavior->setToolTip(QStringLiteral("How do you want to select county codes?"));
     optBehavior = new QButtonGroup(this);
     auto* behaviorLayout = new QVBoxLayout(fraBehavior);
-    addOption(optBehavior, behaviorLayout, 0, QStringLiteral("Select county from popup list."), "optBehavior0");
+    addOption(optBehavior, behaviorLayout, 0, QStringLiteral("Select county from &popup list."), "optBehavior0");
     addOption(optBehavior, behaviorLayout, 1,
-              QStringLiteral("Select a county to use as default; same code will be used until you change it."),
+              QStringLiteral("Select a county to use as &default; same code will be used until you change it."),
               "optBehavior1");
     addOption(optBehavior, behaviorLayout, 2,
-              QStringLiteral("Disable the popup; you will manually enter a county code for each line."),
+              QStringLiteral("Di&sable the popup; you will manually enter a county code for each line."),
               "optBehavior2");
 
     fraDefaultCounty = new QGroupBox(QStringLiteral("Select a County from the list above to use as the default"), this);
@@ -126,8 +126,8 @@ frmCountyCodes::frmCountyCodes(QWidget* parent) : QDialog(parent) {
     fraSorting->setObjectName(QStringLiteral("fraSorting"));
     optSort = new QButtonGroup(this);
     auto* sortLayout = new QHBoxLayout(fraSorting);
-    addOption(optSort, sortLayout, 0, QStringLiteral("Code"), "optSort0");
-    addOption(optSort, sortLayout, 1, QStringLiteral("Name"), "optSort1");
+    addOption(optSort, sortLayout, 0, QStringLiteral("&Code"), "optSort0");
+    addOption(optSort, sortLayout, 1, QStringLiteral("&Name"), "optSort1");
 
     MakeOkCancelButtons(this, cmdOK, cmdCancel);
 

@@ -55,11 +55,11 @@ frmEpaItemEditor::frmEpaItemEditor(QWidget* parent) : QDialog(parent) {
 
     MakeOkCancelButtons(this, cmdOK, cmdCancel);
 
-    lblName = new QLabel(QStringLiteral("Product Name:"), this);
+    lblName = new QLabel(QStringLiteral("&Product Name:"), this);
     lblName->setObjectName(QStringLiteral("lblName"));
     lblName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblName->setBuddy(txtProductName);
-    lblNumber = new QLabel(QStringLiteral("EPA Registration Number:"), this);
+    lblNumber = new QLabel(QStringLiteral("&EPA Registration Number:"), this);
     lblNumber->setObjectName(QStringLiteral("lblNumber"));
     lblNumber->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblNumber->setBuddy(txtEpaNumber);

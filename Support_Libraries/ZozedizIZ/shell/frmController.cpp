@@ -157,11 +157,11 @@ void frmController::buildMenus() {
     mnuValidateFile = addItem(mnuValidate, "mnuValidateFile", QStringLiteral("&File"));
     mnuValidateFolder = addItem(mnuValidate, "mnuValidateFolder", QStringLiteral("Fol&der"));
     mnuHelp = addMenu("mnuHelp", QStringLiteral("&Help"));
-    mnuHelpSubmit = addItem(mnuHelp, "mnuHelpSubmit", QStringLiteral("How to Submit Files to RUR"));
-    mnuHelpGuide = addItem(mnuHelp, "mnuHelpGuide", QStringLiteral("User Guide"));
-    mnuHelpMacros = addItem(mnuHelp, "mnuHelpMacros", QStringLiteral("Macro Security Setting"));
-    mnuHelpGuidelines = addItem(mnuHelp, "mnuHelpGuidelines", QStringLiteral("File Format Guidelines"));
-    mnuAbout = addItem(mnuHelp, "mnuAbout", QStringLiteral("About"));
+    mnuHelpSubmit = addItem(mnuHelp, "mnuHelpSubmit", QStringLiteral("How to &Submit Files to RUR"));
+    mnuHelpGuide = addItem(mnuHelp, "mnuHelpGuide", QStringLiteral("User &Guide"));
+    mnuHelpMacros = addItem(mnuHelp, "mnuHelpMacros", QStringLiteral("&Macro Security Setting"));
+    mnuHelpGuidelines = addItem(mnuHelp, "mnuHelpGuidelines", QStringLiteral("File &Format Guidelines"));
+    mnuAbout = addItem(mnuHelp, "mnuAbout", QStringLiteral("&About"));
 
     const auto procedure = [this](QAction* item, const char* name, std::function<void()> body) {
         connectGuardedProcedure(item, &QAction::triggered, this, QLatin1String(name), kForm, std::move(body));
@@ -239,16 +239,16 @@ QWidget* frmController::buildCanvas() {
     fraFormSelect = new QGroupBox(QStringLiteral("Report Forms"), fraCanvas);
     fraFormSelect->setObjectName(QStringLiteral("fraFormSelect"));
     radForm26 = makeFormChoice(fraFormSelect, Vezedad::zfotForm26,
-                               QStringLiteral("eForm 26:   Applicator/Technician Pesticide Usage"),
+                               QStringLiteral("eForm 2&6:   Applicator/Technician Pesticide Usage"),
                                QStringLiteral("Applicator/Technician Pesticide Annual Report"));
     radForm26A = makeFormChoice(fraFormSelect, Vezedad::zfotForm26A,
-                                QStringLiteral("eForm 26A: List of Applicators and Technicians"),
+                                QStringLiteral("eForm 26A: &List of Applicators and Technicians"),
                                 QStringLiteral("List of Commercial Applicators and Technicians"));
     radForm27 = makeFormChoice(fraFormSelect, Vezedad::zfotForm27,
-                               QStringLiteral("eForm 27:   Pesticide Sales to Private Applicators"),
+                               QStringLiteral("eForm 2&7:   Pesticide Sales to Private Applicators"),
                                QStringLiteral("Annual Report for Pesticide Sales to Certified Private Applicators"));
     radForm25 =
-        makeFormChoice(fraFormSelect, Vezedad::zfotForm25, QStringLiteral("eForm 25:   Restricted Pesticide Sales"),
+        makeFormChoice(fraFormSelect, Vezedad::zfotForm25, QStringLiteral("eForm 2&5:   Restricted Pesticide Sales"),
                        QStringLiteral("Annual Report for Restricted Pesticide Sales"));
     radFormTypeGroup = new QButtonGroup(this);
     radFormTypeGroup->addButton(radForm26, Vezedad::zfotForm26);
@@ -274,7 +274,7 @@ QWidget* frmController::buildCanvas() {
     Vezedad::Ui::SetAccessibleName(*rtfFormUse, QStringLiteral("Reports to Include"));
     Vezedad::Ui::SetAccessibleName(*rtfFormUse->viewport(), QStringLiteral("Reports to Include"));
     ckMultiple = new QCheckBox(
-        QStringLiteral("Optional: Submit separate Form 26 file for each Applicator. (Complete Form 26A first.)"),
+        QStringLiteral("&Optional: Submit separate Form 26 file for each Applicator. (Complete Form 26A first.)"),
         fraFormSelect);
     ckMultiple->setObjectName(QStringLiteral("ckMultiple"));
     ckMultiple->setToolTip(QStringLiteral("This feature is provided for your convenience. ZIDIVO does nor require "
@@ -308,9 +308,9 @@ QWidget* frmController::buildCanvas() {
     Twips::keepDesignSize(fraFormSelect, 8355, 4215);
 
     cmdInstructions =
-        makeButton(fraCanvas, "cmdInstructions", QStringLiteral("Show Instructions"), QString(), 1815, 495);
+        makeButton(fraCanvas, "cmdInstructions", QStringLiteral("Show &Instructions"), QString(), 1815, 495);
     cmdValidateFolder =
-        makeButton(fraCanvas, "cmdValidateFolder", QStringLiteral("Validate Folder"), QString(), 1815, 490);
+        makeButton(fraCanvas, "cmdValidateFolder", QStringLiteral("Validate Fol&der"), QString(), 1815, 490);
     cmdUpload = makeButton(fraCanvas, "cmdUpload", QStringLiteral("&Upload Report"), QString(), 1815, 490);
     cmdExit = makeButton(fraCanvas, "cmdExit", QStringLiteral("E&xit"), QString(), 1815, 490);
     lblInstructions = new QLabel(fraCanvas);
@@ -572,7 +572,7 @@ void frmController::mnuToolsBackcolor_Click() {
 void frmController::cmdInstructions_Click() {
     lblInstructions->setVisible(!lblInstructions->isVisible());
     cmdInstructions->setText((lblInstructions->isVisible() ? QStringLiteral("Hide") : QStringLiteral("Show")) +
-                             QStringLiteral(" Instructions"));
+                             QStringLiteral(" &Instructions"));
 }
 
 void frmController::HookMinimumSize() {

@@ -37,7 +37,7 @@ frmIdentity::frmIdentity(QWidget* parent) : QDialog(parent) {
     txtMessage->setMinimumSize(Twips::toPixels(QSize(6000, 900)));
     ucIdentityUI = new IdentityUI(this);
     ucIdentityUI->setObjectName(QStringLiteral("ucIdentityUI"));
-    cmdSave = new QPushButton(QStringLiteral("Save"), this);
+    cmdSave = new QPushButton(QStringLiteral("&Save"), this);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
     cmdSave->setAutoDefault(false);
     cmdExit = new QPushButton(QStringLiteral("OK"), this);

@@ -18,11 +18,11 @@ frmMoreApplicators::frmMoreApplicators(QWidget* parent) : QDialog(parent) {
 
     lblPrompt = new QLabel(QStringLiteral("Do you need to enter more applicators?"), this);
     lblPrompt->setObjectName(QStringLiteral("lblPrompt"));
-    chkStopAsking = new QCheckBox(QStringLiteral("Do not ask again during this session."), this);
+    chkStopAsking = new QCheckBox(QStringLiteral("&Do not ask again during this session."), this);
     chkStopAsking->setObjectName(QStringLiteral("chkStopAsking"));
-    cmdYes = new QPushButton(QStringLiteral("Yes"), this);
+    cmdYes = new QPushButton(QStringLiteral("&Yes"), this);
     cmdYes->setObjectName(QStringLiteral("cmdYes"));
-    cmdNo = new QPushButton(QStringLiteral("No"), this);
+    cmdNo = new QPushButton(QStringLiteral("&No"), this);
     cmdNo->setObjectName(QStringLiteral("cmdNo"));
 
     auto* buttons = new QHBoxLayout;

@@ -44,9 +44,9 @@ frmValidationResponse::frmValidationResponse(QWidget* parent) : QDialog(parent) 
     field(lblReport, "lblReport", QStringLiteral("Exception Report:"), txtReport, "txtReport");
     field(lblSeverity, "lblSeverity", QStringLiteral("Validation Result:"), txtSeverity, "txtSeverity");
 
-    chkShowReport = new QCheckBox(QStringLiteral("Open Exception Report"), this);
+    chkShowReport = new QCheckBox(QStringLiteral("Open E&xception Report"), this);
     chkShowReport->setObjectName(QStringLiteral("chkShowReport"));
-    chkShowFile = new QCheckBox(QStringLiteral("Open File in Editor"), this);
+    chkShowFile = new QCheckBox(QStringLiteral("Open &File in Editor"), this);
     chkShowFile->setObjectName(QStringLiteral("chkShowFile"));
     MakeOkCancelButtons(this, cmdOK, cmdCancel);
 

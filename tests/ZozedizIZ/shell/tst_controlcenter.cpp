@@ -320,6 +320,24 @@ private slots:
         QCOMPARE(c.recorder.events, (QStringList{"OpenNew(1,0)", "OpenExisting(1,0)"}));
     }
 
+    // Each form choice has an Alt key of its own, which chooses it.
+    void formChoicesHaveAltKeys() {
+        setIdentity(QStringLiteral("12345"), QStringLiteral("C1234567"), QStringLiteral("R12345"),
+                    QStringLiteral("Al"));
+        Center c;
+        QVERIFY(c.show());
+        const std::pair<Qt::Key, qint32> keys[] = {{Qt::Key_7, Vezedad::zfotForm27},
+                                                   {Qt::Key_5, Vezedad::zfotForm25},
+                                                   {Qt::Key_L, Vezedad::zfotForm26A},
+                                                   {Qt::Key_6, Vezedad::zfotForm26}};
+        for (const auto& [key, form] : keys) {
+            QVERIFY(c.choice(form)->isEnabled());
+            QTest::keyClick(&c.window, key, Qt::AltModifier);
+            QTRY_VERIFY(c.choice(form)->isChecked());
+        }
+        QVERIFY(TestSupport::missingAltKeys(c.window).isEmpty());
+    }
+
     // The keyboard alone reaches the commands: mnemonics and Tab.
     void keyboardReachesTheCommands() {
         setIdentity({}, QStringLiteral("C1234567"), {}, QStringLiteral("Al"));
@@ -332,9 +350,17 @@ private slots:
         QTest::keyClick(&c.window, Qt::Key_Y, Qt::AltModifier);
         // Validate File's key is its own: the Validate menu has Alt+V.
         QTest::keyClick(&c.window, Qt::Key_A, Qt::AltModifier);
-        QTRY_COMPARE(c.recorder.events,
-                     (QStringList{"OpenNew(1,0)", "OpenExisting(1,0)", "Upload", "ChangeYear", "DoValidation(1)"}));
+        // Validate Folder has the key of the Validate menu's Folder item.
+        QTest::keyClick(&c.window, Qt::Key_D, Qt::AltModifier);
+        QTRY_COMPARE(c.recorder.events, (QStringList{"OpenNew(1,0)", "OpenExisting(1,0)", "Upload", "ChangeYear",
+                                                     "DoValidation(1)", "DoValidation(15)"}));
         QVERIFY(TestSupport::mnemonicClashes(c.window).isEmpty());
+        // Every button, form choice and menu item has an Alt key where a
+        // letter of its caption is free; the form choices' keys choose.
+        QVERIFY2(TestSupport::missingAltKeys(c.window).isEmpty(),
+                 qPrintable(TestSupport::missingAltKeys(c.window).join(QLatin1Char('\n'))));
+        QTest::keyClick(&c.window, Qt::Key_I, Qt::AltModifier);
+        QTRY_VERIFY(c.child<QLabel>("lblInstructions")->isVisible());
         // Tab leaves the identity for the year, then the chosen form.
         c.focusBox("txtEmail");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -515,13 +541,13 @@ private slots:
         QVERIFY(c.show());
         auto* label = c.child<QLabel>("lblInstructions");
         auto* button = c.child<QPushButton>("cmdInstructions");
-        QCOMPARE(button->text(), QStringLiteral("Show Instructions"));
+        QCOMPARE(button->text(), QStringLiteral("Show &Instructions"));
         c.command(QStringLiteral("cmdInstructions"));
         QVERIFY(label->isVisible());
-        QCOMPARE(button->text(), QStringLiteral("Hide Instructions"));
+        QCOMPARE(button->text(), QStringLiteral("Hide &Instructions"));
         c.command(QStringLiteral("cmdInstructions"));
         QVERIFY(!label->isVisible());
-        QCOMPARE(button->text(), QStringLiteral("Show Instructions"));
+        QCOMPARE(button->text(), QStringLiteral("Show &Instructions"));
     }
 
     // The window opens at its canvas's size, in Arial's metric twin as users

@@ -236,7 +236,7 @@ private slots:
             return [=](QDialog& window) {
                 QCOMPARE(window.windowTitle(), QStringLiteral("Open Form 26A?"));
                 auto* box = window.findChild<QCheckBox*>(QStringLiteral("chkStopAsking"));
-                QCOMPARE(box->text(), QStringLiteral("Do not ask again during this session."));
+                QCOMPARE(box->text(), QStringLiteral("&Do not ask again during this session."));
                 QVERIFY(!box->isChecked());
                 if (tick) QTest::mouseClick(box, Qt::LeftButton);
                 QTest::mouseClick(window.findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);

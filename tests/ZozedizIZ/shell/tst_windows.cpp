@@ -245,8 +245,8 @@ private slots:
             QCOMPARE(labelText(window, "lblReport"), QStringLiteral("Exception Report:"));
             auto* showReport = child<QCheckBox>(window, "chkShowReport");
             auto* showFile = child<QCheckBox>(window, "chkShowFile");
-            QCOMPARE(showReport->text(), QStringLiteral("Open Exception Report"));
-            QCOMPARE(showFile->text(), QStringLiteral("Open File in Editor"));
+            QCOMPARE(showReport->text(), QStringLiteral("Open E&xception Report"));
+            QCOMPARE(showFile->text(), QStringLiteral("Open &File in Editor"));
             QCOMPARE(showReport->isEnabled(), !report.isEmpty());
             QVERIFY(!showReport->isChecked() && !showFile->isChecked());
             if (how.startsWith(u"both") || how.startsWith(u"file")) QTest::mouseClick(showFile, Qt::LeftButton);

@@ -421,7 +421,7 @@ private slots:
         Vezedad::Globals::Configuration().setCountySelectorDefault(QStringLiteral("01"));
         UiScript ui;
         newForm(ui, [&](Form26& form) {
-            QCOMPARE(child<QPushButton>(form, "cmdCountyPopup")->text(), status + QStringLiteral(" Click to change."));
+            QCOMPARE(child<QPushButton>(form, "cmdCountyPopup")->text(), status + QStringLiteral(" Clic&k to change."));
             Dazozuvi::ReportGrid& grid = form.Grid();
             // A row that holds something: the default fills its county.
             grid.setText(1, 1, QStringLiteral("100-200"));
@@ -526,14 +526,14 @@ private slots:
         UiScript ui;
         newForm(ui, [&](Form26& form) {
             auto* button = child<QPushButton>(form, "cmdCountyPopup");
-            QCOMPARE(button->text(), QStringLiteral("County Code Popup. Click to change."));
+            QCOMPARE(button->text(), QStringLiteral("County Code Popup. Clic&k to change."));
             ui.expectModal([](QDialog& d) {
                 QCOMPARE(d.objectName(), QStringLiteral("frmCountyCodes"));
                 click(child<QRadioButton>(d, "optBehavior2"));
                 QTest::mouseClick(child<QPushButton>(d, "cmdOK"), Qt::LeftButton);
             });
             QTest::mouseClick(button, Qt::LeftButton);
-            QCOMPARE(button->text(), QStringLiteral("County Code - Manual Entry Mode. Click to change."));
+            QCOMPARE(button->text(), QStringLiteral("County Code - Manual Entry Mode. Clic&k to change."));
         });
         // The selector keeps the choice in the settings once the form ends.
         QCOMPARE(Vezedad::Globals::Configuration().CountySelectorBehavior(), 2);

@@ -120,9 +120,12 @@ private slots:
     // "No Applications" is a tick box: Space and a click toggle it, a typed
     // letter does nothing (an "N" once marked the applicator as having made
     // none), and a screen reader hears a checkable cell named by its column,
-    // with its state said once, by the cell's state: never again in its name
-    // or description, which says only that it is a tick box (the desktop's
-    // bridge passes no "checkable" on). Ticked writes "3", not ticked "0".
+    // with its state said once. The desktop's bridge passes "checked" on but
+    // not "checkable": a clear box says "not ticked" in its name, a ticked
+    // one only by its state. Every clear box is heard so, however it became
+    // clear (a new row, a "0" read from the file, Space, Delete), and the
+    // window walk finds every tick box with its state. Ticked writes "3",
+    // not ticked "0".
     void noApplicationsIsATickBox() {
         Year year;
         const QString path = year.file(QStringLiteral("A1234500.txt"));
@@ -138,35 +141,47 @@ private slots:
             press(grid, Qt::Key_Space);
             QCOMPARE(grid.text(5, 1), QStringLiteral("1"));
 
+            // Asked afresh: the walk's answers go with it.
+            QVERIFY(TestSupport::unheardCells(form).isEmpty());
             QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&grid);
             QAccessibleInterface* cell = table->tableInterface()->cellAt(0, 4);
             QAccessibleInterface* clear = table->tableInterface()->cellAt(1, 4);
             // What a screen reader hears of a tick cell: its texts, and its
             // state as a check box's (checkable, checked or not, toggled).
-            const auto heard = [](QAccessibleInterface* c) {
+            const auto heard = [](QAccessibleInterface* c, bool ticked) {
                 QVERIFY(c->state().checkable);
+                QCOMPARE(bool(c->state().checked), ticked);
                 QVERIFY(c->actionInterface());
                 QVERIFY(c->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
-                QCOMPARE(c->text(QAccessible::Name), QStringLiteral("No Applications"));
-                // No word of the state, ticked or not.
+                QCOMPARE(c->text(QAccessible::Name),
+                         ticked ? QStringLiteral("No Applications") : QStringLiteral("No Applications, not ticked"));
                 QCOMPARE(c->text(QAccessible::Description), QStringLiteral("Tick box"));
             };
-            heard(cell);
-            heard(clear);
-            QVERIFY(cell->state().checked);
-            QVERIFY(!clear->state().checked);
+            heard(cell, true);
+            heard(clear, false);
+            // A row not yet filled in.
+            heard(table->tableInterface()->cellAt(grid.rowCount() - 1, 4), false);
             // Other cells are heard by their texts.
             QCOMPARE(table->tableInterface()->cellAt(1, 0)->text(QAccessible::Name), QStringLiteral("T3456789"));
             QCOMPARE(table->tableInterface()->cellAt(1, 0)->text(QAccessible::Description), QString());
             QVERIFY(!table->tableInterface()->cellAt(1, 0)->state().checkable);
-            // Unticked and ticked again, the state follows; the words stay.
+            // Unticked and ticked again, the state follows, and is sent.
+            TestSupport::AccessibleEvents events;
             press(grid, Qt::Key_Space);
             QCOMPARE(grid.text(5, 1), QStringLiteral("0"));
-            QVERIFY(!cell->state().checked);
-            heard(cell);
+            heard(cell, false);
             press(grid, Qt::Key_Space);
-            QVERIFY(cell->state().checked);
-            heard(cell);
+            heard(cell, true);
+            if (events.live()) QCOMPARE(events.about(cell, QAccessible::StateChanged).size(), 2);
+            // Delete clears it as Space does.
+            grid.setActiveCell(5, 2);
+            press(grid, Qt::Key_Space);
+            heard(clear, true);
+            events.clear();
+            press(grid, Qt::Key_Delete);
+            QCOMPARE(grid.text(5, 2), QString());
+            heard(clear, false);
+            if (events.live()) QCOMPARE(events.about(clear, QAccessible::StateChanged).size(), 1);
 
             const QRect second = grid.visualRect(grid.gridModel().index(1, 4));
             QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, second.center());

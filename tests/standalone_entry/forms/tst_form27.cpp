@@ -58,7 +58,7 @@ private slots:
             QCOMPARE(child<QLineEdit>(form, "txtPermitNumber")->maxLength(), 6);
             for (const char* box : {"txtPermitNumber", "txtBusinessName"})
                 QVERIFY(!child<QLineEdit>(form, box)->isEnabled());
-            QCOMPARE(noSales(form)->text(), QStringLiteral("No Sales to Private Applicators Were Made This Year"));
+            QCOMPARE(noSales(form)->text(), QStringLiteral("&No Sales to Private Applicators Were Made This Year"));
             QVERIFY(!noSales(form)->isChecked());
             QVERIFY(child<QWidget>(form, "fraDataEntry")->isVisible());
             QCOMPARE(form.Grid().rowCount(), 5);
@@ -325,7 +325,7 @@ private slots:
         UiScript ui;
         newForm(ui, [&](Form27& form) {
             QCOMPARE(child<QPushButton>(form, "cmdCountyPopup")->text(),
-                     QStringLiteral("Using Default County 01 (Albany). Click to change."));
+                     QStringLiteral("Using Default County 01 (Albany). Clic&k to change."));
             Dazozuvi::ReportGrid& grid = form.Grid();
             // A row that holds something: the default fills its county.
             grid.setText(1, 1, QStringLiteral("100-200"));

@@ -51,7 +51,7 @@ public:
         s.caption = QStringLiteral("County form");
         s.activity.kind = Dazozuvi::NoActivitySpec::CheckBox;
         s.activity.control = QStringLiteral("chkNoSales");
-        s.activity.captions = {QStringLiteral("No Sales")};
+        s.activity.captions = {QStringLiteral("&No Sales")};
         s.activity.editRefusal = QStringLiteral("No sales.");
         s.duplicateRows = false;
         s.productList = false;
@@ -231,7 +231,7 @@ private slots:
                                "mnuFileSave=&Save",
                                "mnuFileSaveas=Save &As...",
                                "mnuFilePrint=&Print",
-                               "mnuFilePrintSelection=Print Selection",
+                               "mnuFilePrintSelection=Print S&election",
                                "mnuExit=&Close"};
         const QStringList edit{"mnuGrid=&Edit",
                                "mnuGridCut=Cu&t",
@@ -240,7 +240,7 @@ private slots:
                                "mnuGridPasteInsert=&Insert",
                                "mnuGridInsert=Insert &Rows",
                                "mnuGridDelete=&Delete Rows"};
-        const QStringList products{"mnuGridDuplicate=Duplicate Rows", "mnuProducts=&Product List",
+        const QStringList products{"mnuGridDuplicate=D&uplicate Rows", "mnuProducts=&Product List",
                                    "mnuProductsEdit=&Edit List", "mnuProductsPick=Pick from &List"};
         const QStringList help{"mnuValidate=&Validate", "mnuHelp=&Help", "mnuHelpGuide=&User Guide"};
         const QList<qint32> pages{Vezedad::docUserGuideA, Vezedad::docUploadReport};
@@ -1659,7 +1659,7 @@ private slots:
         UiScript ui;
         withForm<CountyForm>(ui, [&](CountyForm& form) {
             auto* button = child<QPushButton>(form, "cmdCountyPopup");
-            QVERIFY(button->text().endsWith(QStringLiteral(" Click to change.")));
+            QVERIFY(button->text().endsWith(QStringLiteral(" Clic&k to change.")));
             Dazozuvi::ReportGrid& grid = form.Grid();
             // A row that holds something: the default fills its county.
             grid.setText(1, 1, QStringLiteral("100-200"));

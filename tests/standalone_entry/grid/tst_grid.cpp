@@ -1,9 +1,15 @@
 #include "grid/ReportGrid.h"
+#include "support/WindowWalk.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -661,6 +667,117 @@ private slots:
         QCOMPARE(w.log, (QStringList{"start 5,2", "edit1 5,2", "edit0 5,2 changed"}));
         Window::key(Qt::Key_F2);
         QVERIFY(!w.grid->isEditing());
+    }
+
+    void cellsAreHeardByName_data() {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("text") << 1 << 2 << QStringLiteral("AB");
+        QTest::newRow("number") << 2 << 3 << QStringLiteral("12.5");
+        QTest::newRow("digits") << 3 << 1 << QStringLiteral("05");
+        QTest::newRow("list") << 4 << 5 << QStringLiteral("GL");
+    }
+
+    // Typing is heard with its cell: the editor of every kind of cell (and
+    // a list's text box, where the keys go) is named by the cell's column
+    // and row. A cell is heard by its text, or by its column while it holds
+    // none; one met empty and typed into sends its new name and value, since
+    // Qt says only that the table's data changed.
+    void cellsAreHeardByName() {
+        QFETCH(int, col);
+        QFETCH(int, row);
+        QFETCH(QString, typed);
+        Window w;
+        QVERIFY(w.show());
+        const QString column = w.grid->column(col).header;
+        QVERIFY(TestSupport::unheardCells(w.window).isEmpty());
+        QAccessibleInterface* cell =
+            QAccessible::queryAccessibleInterface(w.grid)->tableInterface()->cellAt(row - 1, col - 1);
+        QCOMPARE(cell->text(QAccessible::Name), column);
+        w.grid->setActiveCell(col, row);
+        TestSupport::AccessibleEvents events;
+        Window::key(Qt::Key_F2);
+        QVERIFY(w.grid->isEditing());
+        const QString editorName = column + QStringLiteral(", row ") + QString::number(row);
+        QCOMPARE(TestSupport::accessibleName(w.grid->cellEditor()), editorName);
+        QCOMPARE(TestSupport::accessibleName(Window::focus()), editorName);
+        w.type(typed);
+        Window::key(Qt::Key_Return);
+        QCOMPARE(w.grid->text(col, row), typed);
+        QCOMPARE(cell->text(QAccessible::Name), typed);
+        if (events.live()) {
+            QCOMPARE(events.about(cell, QAccessible::NameChanged).size(), 1);
+            const auto values = events.about(cell, QAccessible::ValueChanged);
+            QCOMPARE(values.size(), 1);
+            QCOMPARE(values.at(0).value.toString(), typed);
+            // Typed over with the same text, nothing changed: nothing is sent.
+            events.clear();
+            w.grid->setActiveCell(col, row);
+            w.type(typed);
+            Window::key(Qt::Key_Return);
+            QVERIFY(events.about(cell, QAccessible::ValueChanged).isEmpty());
+        }
+        // Emptied, it is heard by its column again.
+        w.grid->clearBlock({col, row, col, row});
+        QCOMPARE(cell->text(QAccessible::Name), column);
+        QVERIFY(TestSupport::unheardCells(w.window).isEmpty());
+    }
+
+    // The window walk finds what a screen reader or the keyboard would miss:
+    // a button or menu item without an Alt key while a letter of its caption
+    // is free (OK and Cancel answer Enter and Esc), an Alt key two items of
+    // a menu share, a list item without a name, a tick box without a state.
+    // A report grid's cells, empty or not, are all named.
+    void theWalkFindsWhatIsNotHeard() {
+        QDialog window;
+        window.setWindowTitle(QStringLiteral("Walked"));
+        auto* bar = new QMenuBar(&window);
+        QMenu* menu = bar->addMenu(QStringLiteral("&Tools"));
+        menu->addAction(QStringLiteral("Sort"));
+        menu->addAction(QStringLiteral("&Copy"));
+        menu->addAction(QStringLiteral("&Cut"));
+        auto* print = new QPushButton(QStringLiteral("Print"), &window);
+        print->setObjectName(QStringLiteral("cmdPrint"));
+        auto* full = new QPushButton(QStringLiteral("TT"), &window); // its only letter is taken
+        full->setObjectName(QStringLiteral("cmdFull"));
+        auto* ok = new QPushButton(QStringLiteral("OK"), &window);
+        ok->setObjectName(QStringLiteral("cmdOK"));
+        auto* list = new QListWidget(&window);
+        list->setObjectName(QStringLiteral("lstFiles"));
+        list->setAccessibleName(QStringLiteral("Files"));
+        auto* unheardBox = new QListWidgetItem(QStringLiteral("A.txt"), list);
+        unheardBox->setCheckState(Qt::Unchecked);
+        unheardBox->setFlags(Qt::ItemIsEnabled);
+        auto* ticked = new QListWidgetItem(QStringLiteral("B.txt"), list);
+        ticked->setCheckState(Qt::Checked);
+        (new QListWidgetItem(QString(), list))->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        auto* grid = new ReportGrid(&window);
+        grid->setObjectName(QStringLiteral("fpZelForm"));
+        grid->setAccessibleName(QStringLiteral("Report"));
+        grid->setColumns(
+            {{QStringLiteral("Name"), 10, CellType::text(5)}, {QStringLiteral("No Apps"), 4, CellType::check()}});
+        grid->setRowCount(3);
+        grid->setText(1, 2, QStringLiteral("X"));
+        auto* layout = new QVBoxLayout(&window);
+        layout->setMenuBar(bar);
+        for (QWidget* w : std::initializer_list<QWidget*>{print, full, ok, list, grid}) layout->addWidget(w);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const QStringList keyless = TestSupport::missingAltKeys(window);
+        QCOMPARE(keyless.size(), 3);
+        QVERIFY2(keyless.at(0).startsWith(QStringLiteral("cmdPrint (QPushButton) \"Print\": no Alt key, P R I N")),
+                 qPrintable(keyless.join(QLatin1Char('\n'))));
+        QVERIFY2(keyless.at(1).contains(QStringLiteral("menu item Tools > \"Sort\": no Alt key, S O R")),
+                 qPrintable(keyless.at(1)));
+        QVERIFY2(keyless.at(2).contains(QStringLiteral("menu Tools: ALT+C is the Alt key of &Copy, &Cut")),
+                 qPrintable(keyless.at(2)));
+        const QStringList unheard = TestSupport::unheardCells(window);
+        QCOMPARE(unheard.size(), 2);
+        QCOMPARE(unheard.at(0),
+                 QStringLiteral("lstFiles (QListWidget): cell 1,1 \"A.txt\": a tick box not heard as one"));
+        QCOMPARE(unheard.at(1), QStringLiteral("lstFiles (QListWidget): cell 3,1: no accessible name"));
     }
 
     void selectionBlocks() {

@@ -383,7 +383,7 @@ private slots:
         ui.expectModal([&](QDialog& d) {
             QCOMPARE(d.objectName(), QStringLiteral("frmPrintPreview"));
             QCOMPARE(d.windowTitle(), QStringLiteral("ZOV Print Preview"));
-            QCOMPARE(d.findChild<QPushButton*>(QStringLiteral("cmdPrint"))->text(), QStringLiteral("Print"));
+            QCOMPARE(d.findChild<QPushButton*>(QStringLiteral("cmdPrint"))->text(), QStringLiteral("P&rint"));
             auto* preview = d.findChild<GridPreview*>(QStringLiteral("fpSpreadPreview1"));
             QVERIFY(preview);
             QCOMPARE(grid.rowCount(), 6);

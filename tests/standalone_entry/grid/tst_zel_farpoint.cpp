@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "UiScript.h"
+#include "WindowWalk.h"
 #include "grid/CZelFarpoint.h"
 #include "grid/ReportGrid.h"
 #include "grid/frmExitOptions.h"
@@ -8,9 +9,12 @@
 #include "Vezedad/foundation/ErrorInfo.h"
 #include "Vezedad/foundation/Globals.h"
 #include "Vezedad/foundation/ZelReport.h"
+#include "Vezedad/validation/ValidationResult.h"
+#include "Vezedad/validation/Validator.h"
 #include "ZozedizIZ/editors/EpaDataList.h"
 #include "ZozedizIZ/shell/Globals.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -113,6 +117,13 @@ void postClick(QWidget* button) {
                                                         Qt::NoButton, Qt::NoModifier));
 }
 
+// Types into the focused cell, its editor once the first key opened it, and
+// ends the edit with Enter.
+void typeInto(const QString& text) {
+    for (const QChar c : text) QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+}
+
 QPushButton* exitButton(QDialog& d, int i) {
     return d.findChild<QPushButton*>(QStringLiteral("cmdExitOption(%1)").arg(i));
 }
@@ -203,6 +214,75 @@ private slots:
             else
                 QVERIFY(!box.prompt.isEmpty());
         }
+    }
+
+    // A refusal is said once, in its box; afterwards the cell's description
+    // says it was refused and why, in the box's words (or that it was
+    // warned, and why), for as long as the cell shows it, however the
+    // verdict came: typed, checked by the program, a whole-form check.
+    // Mended, the cell says nothing more. A typed change sends the cell's
+    // new name, value and description.
+    void refusalIsHeardUntilMended() {
+        Form form({4, 4, -1});
+        form.window.show();
+        form.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form.window));
+        QAccessibleTableInterface* cells = QAccessible::queryAccessibleInterface(form.grid)->tableInterface();
+        const auto described = [cells](int col, int row) {
+            return cells->cellAt(row - 1, col - 1)->text(QAccessible::Description);
+        };
+        const auto words = [](const char* value) {
+            return Vezedad::Globals::Validator()
+                .ValidateField(4, QString::fromLatin1(value), 1)
+                ->Message()
+                .simplified();
+        };
+        const QString refused = words("X1234567");
+        const QString warned = words("P1234567");
+        QVERIFY(!refused.isEmpty() && !warned.isEmpty());
+
+        QAccessibleInterface* cell = cells->cellAt(0, 1);
+        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("C2"));
+        QCOMPARE(described(2, 1), QString());
+        UiScript ui;
+        TestSupport::AccessibleEvents events;
+        form.grid->setFocus();
+        form.grid->setActiveCell(2, 1);
+        ui.expectBox(Vezedad::Ui::vbOK);
+        typeInto(QStringLiteral("X1234567"));
+        QCOMPARE(ui.boxes().size(), 1);
+        QCOMPARE(ui.boxes().at(0).prompt.simplified(), refused);
+        QCOMPARE(described(2, 1), QStringLiteral("Refused: ") + refused);
+        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("X1234567"));
+        if (events.live()) {
+            QCOMPARE(events.about(cell, QAccessible::NameChanged).size(), 1);
+            QCOMPARE(events.about(cell, QAccessible::ValueChanged).size(), 1);
+            QCOMPARE(events.about(cell, QAccessible::DescriptionChanged).size(), 1);
+        }
+
+        // A warning from the whole-form check; the refusal stays.
+        form.grid->setText(1, 1, QStringLiteral("p1234567"));
+        QCOMPARE(form.ctl->ValidateForm(false), 2);
+        QCOMPARE(described(1, 1), QStringLiteral("Warning: ") + warned);
+        QCOMPARE(described(2, 1), QStringLiteral("Refused: ") + refused);
+        // Mended by typing: the description goes, and that is sent.
+        events.clear();
+        form.grid->setActiveCell(2, 1);
+        typeInto(QStringLiteral("C1234567"));
+        QCOMPARE(ui.boxes().size(), 1);
+        QCOMPARE(described(2, 1), QString());
+        if (events.live()) {
+            QCOMPARE(events.about(cell, QAccessible::DescriptionChanged).size(), 1);
+            QCOMPARE(events.about(cell, QAccessible::NameChanged).size(), 1);
+        }
+        // Mended by the program's check.
+        form.grid->setText(1, 1, QStringLiteral("T1234567"));
+        QVERIFY(form.ctl->ValidateCell(1, 1, false));
+        QCOMPARE(described(1, 1), QString());
+        // A colour no check gave is no verdict.
+        form.grid->setText(3, 1, QStringLiteral("junk"));
+        form.grid->setCellColour(3, 1, CellColour::PalePink);
+        QCOMPARE(described(3, 1), QString());
     }
 
     void warningsAreYellow() {
