@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!current) replyOracleFails("no version");
     const ClientVersionPtr announced = Utilities::MakeVersionFromString(current->ToString());
     if (announced->CompareTo(*current) != 0 || current->CompareTo(*announced) != 0)
-        replyOracleFails("announced version reads back otherwise:", current->ToString() + " / " + announced->ToString());
+        replyOracleFails("announced version reads back otherwise:",
+                         current->ToString() + " / " + announced->ToString());
     // The comparison with the running version is an order.
     const ClientVersionPtr running = Utilities::MakeVersionFromValues(1, 2, 0, 3);
     if (running->CompareTo(*current) != -current->CompareTo(*running)) replyOracleFails("comparison not antisymmetric");

@@ -30,10 +30,20 @@ namespace {
 
 QStringList gBoxes;
 
-const QStringList kKnownNames = {"BaseAddress",    "BackColor",      "CountySelectorBehavior", "CountySelectorDefault",
-                                 "CountySelectorSorting", "Host",    "OptionAVersion",         "OptionBVersion",
-                                 "OptionCVersion", "ResourcePath",   "ShowPrompt",             "ReportRoot",
-                                 "ReportYear",     "FuzzProbe"};
+const QStringList kKnownNames = {"BaseAddress",
+                                 "BackColor",
+                                 "CountySelectorBehavior",
+                                 "CountySelectorDefault",
+                                 "CountySelectorSorting",
+                                 "Host",
+                                 "OptionAVersion",
+                                 "OptionBVersion",
+                                 "OptionCVersion",
+                                 "ResourcePath",
+                                 "ShowPrompt",
+                                 "ReportRoot",
+                                 "ReportYear",
+                                 "FuzzProbe"};
 
 // A name of the file that is none of the program's own, for a setting of
 // any other name; "Notes" when there is none.
@@ -168,9 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // the machine's file, which the program writes first, and from the
     // user's, where the machine's cannot be written.
     Configuration& c = Globals::Configuration();
-    const qint32 number = size >= 5 ? qint32(quint32(data[1]) | quint32(data[2]) << 8 | quint32(data[3]) << 16 |
-                                             quint32(data[4]) << 24)
-                                    : qint32(size);
+    const qint32 number =
+        size >= 5 ? qint32(quint32(data[1]) | quint32(data[2]) << 8 | quint32(data[3]) << 16 | quint32(data[4]) << 24)
+                  : qint32(size);
     const QString text = QString::fromUtf8(bytes.left(64));
     c.Clear();
     c.setBackColor(number);

@@ -131,7 +131,7 @@ frmController::~frmController() {
 }
 
 void frmController::buildMenus() {
-    auto addItem = [this](QMenu* menu, const char* name, const QString& caption) {
+    auto addItem = [](QMenu* menu, const char* name, const QString& caption) {
         QAction* item = menu->addAction(caption);
         item->setObjectName(QLatin1String(name));
         return item;
