@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -46,6 +47,14 @@ struct Held {
     bool operator==(const Held&) const = default;
 };
 
+// A list of applicators leaves out the rows that name no one: nothing but
+// the tick, or that and only the registration number a new row is given.
+bool leftOutOfList(const QStringList& row) {
+    static const QRegularExpression fiveDigits(QStringLiteral("^[0-9]{5}$"));
+    return row.value(0).isEmpty() && row.value(2).isEmpty() && row.value(3).isEmpty() &&
+           (row.value(1).isEmpty() || fiveDigits.match(row.value(1)).hasMatch());
+}
+
 Held heldBy(const ReportForm& form) {
     Held held;
     held.activity = form.Activity();
@@ -60,6 +69,7 @@ Held heldBy(const ReportForm& form) {
         QStringList row;
         for (int c = 1; c <= int(form.Params().columns.size()); ++c)
             row << Vezedad::trimBlanks(QStringView(grid.text(c, r))).toString();
+        if (form.Params().formType == Vezedad::zfotForm26A && leftOutOfList(row)) continue;
         held.rows << row;
     }
     return held;
