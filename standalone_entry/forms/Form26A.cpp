@@ -211,11 +211,11 @@ bool Form26A::GetFile(const QString& path) {
     return Vezedad::trapArrow(Location(QStringLiteral("GetFile")), [&] {
         if (!Vezedad::Globals::FSO().FileExists(path)) return false;
         // However large, the list is read directly.
-        return LoadData(path);
+        return LoadDataFrom(path);
     });
 }
 
-bool Form26A::LoadData(const QString& path) {
+bool Form26A::LoadDataFrom(const QString& path) {
     bool loaded = false;
     Vezedad::Ui::GuardShowError(
         Location(QStringLiteral("LoadData")),

@@ -34,7 +34,7 @@ protected:
     QString LoadNotes() override;
 
 private:
-    bool LoadData(const QString& path);
+    bool LoadDataFrom(const QString& path);
 
     QList<int> m_recordRows; // the row of each record written
     // Rows loaded from lines whose indicator was neither "0" nor "3": how
