@@ -1092,6 +1092,9 @@ bool ReportForm::WriteToFile(const QString& path) {
         }
     } catch (...) {
         const Vezedad::ErrorInfo error = Vezedad::ErrorInfo::fromCurrentException();
+        // A save that failed once the new file was in place (its folder's
+        // sync) still wrote the file: the next save knows it as its own.
+        if (file && file->placed()) RememberFile(path, *file->placed());
         if (file && file->refusedRecord() > 0) {
             const QString subject =
                 QStringLiteral("Record %1, field %2").arg(file->refusedRecord()).arg(file->refusedField());

@@ -27,12 +27,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QMap>
+#include <QScopeGuard>
 #include <QSysInfo>
 
 #include <cerrno>
 #include <csignal>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace FormTest;
@@ -50,6 +53,12 @@ enum class Condition {
     LongestName,    // the file's name is the longest the folder takes
     ReadOnlyFolder, // the folder is write-protected after the file was read
     FullDisk,       // the disk fills after the file was read
+    LikeNewCopy,    // a user's file named like the writer's new copy, older than a minute
+    AccessList,     // the file has an access list (a colleague may write, the group only read) and a note
+    RootsAttribute, // an attribute only an administrator may set, the save made by another member
+    FolderSync,     // the folder's sync fails once the new file is in place; then saved again
+    LinkToNothing,  // the file is a link whose target has gone (a share not mounted now)
+    LinkLoop,       // the file is a link that leads back to itself
 };
 // What the user gets: the save made (and what lay beside the file kept),
 // a question or message naming the file (the file as another copy left it),
@@ -83,6 +92,12 @@ QString nameOf(Condition condition) {
     case Condition::LongestName: return QStringLiteral("longest name");
     case Condition::ReadOnlyFolder: return QStringLiteral("read-only folder");
     case Condition::FullDisk: return QStringLiteral("full disk");
+    case Condition::LikeNewCopy: return QStringLiteral("named like a new copy");
+    case Condition::AccessList: return QStringLiteral("access list");
+    case Condition::RootsAttribute: return QStringLiteral("administrator's attribute");
+    case Condition::FolderSync: return QStringLiteral("folder sync failed, saved again");
+    case Condition::LinkToNothing: return QStringLiteral("link to nothing");
+    case Condition::LinkLoop: return QStringLiteral("loop of links");
     }
     return QString();
 }
@@ -110,13 +125,91 @@ Outcome expected(Writer writer, Condition condition) {
         // answered here), or refused naming it where nobody can be asked.
         return writer == Writer::Settings ? Outcome::Kept : Outcome::Refused;
     case Condition::ReadOnlyFolder:
-    case Condition::FullDisk: return Outcome::Refused;
+    case Condition::FullDisk:
+    case Condition::RootsAttribute:
+    case Condition::LinkToNothing:
+    case Condition::LinkLoop: return Outcome::Refused;
     default: return Outcome::Kept;
     }
 }
 
 bool needsSmallDisk(Condition condition) {
     return condition == Condition::ReadOnlyFolder || condition == Condition::FullDisk;
+}
+
+// Rows where the saver is another member of the folder's group: they run
+// outside the small disk, where the test (as root) can act as one.
+bool needsAnotherUser(Condition condition) {
+    return condition == Condition::DeadLock || condition == Condition::RootsAttribute;
+}
+
+bool isLink(Condition condition) { return condition == Condition::LinkToNothing || condition == Condition::LinkLoop; }
+
+// A folder sync that fails as a network share's can, once; later syncs are
+// the system's.
+int folderSyncFailsOnce(int) {
+    Vezedad::FileWriter::setFolderSyncCall(nullptr);
+    errno = EIO;
+    return -1;
+}
+
+// An access list as the system stores it: a colleague may read and write,
+// the owning group only read, everyone else read.
+QByteArray accessList(quint32 colleague) {
+    QByteArray list;
+    const auto add = [&list](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i) list += char((value >> (8 * i)) & 0xFF);
+    };
+    add(2, 4); // the layout's version
+    const struct {
+        quint16 tag, permissions;
+        quint32 id;
+    } entries[] = {{0x01, 6, 0xFFFFFFFF},
+                   {0x02, 6, colleague},
+                   {0x04, 4, 0xFFFFFFFF},
+                   {0x10, 6, 0xFFFFFFFF},
+                   {0x20, 4, 0xFFFFFFFF}};
+    for (const auto& entry : entries) {
+        add(entry.tag, 2);
+        add(entry.permissions, 2);
+        add(entry.id, 4);
+    }
+    return list;
+}
+
+// A file's extended attributes (its access list among them), by name.
+QMap<QByteArray, QByteArray> attributesOf(const QString& path) {
+    QMap<QByteArray, QByteArray> found;
+    const QByteArray p = QFile::encodeName(path);
+    QByteArray names(4096, Qt::Uninitialized);
+    const ssize_t size = ::llistxattr(p.constData(), names.data(), size_t(names.size()));
+    if (size <= 0) return found;
+    for (const QByteArray& name : names.left(size).split('\0')) {
+        if (name.isEmpty() || name.startsWith("security.selinux")) continue;
+        QByteArray value(65536, Qt::Uninitialized);
+        const ssize_t n = ::lgetxattr(p.constData(), name.constData(), value.data(), size_t(value.size()));
+        found.insert(name, n >= 0 ? value.left(n) : QByteArray("(unreadable)"));
+    }
+    return found;
+}
+
+// Sets an attribute, or says why it cannot be set here.
+QString setAttribute(const QString& path, const char* name, const QByteArray& value) {
+    if (::setxattr(QFile::encodeName(path).constData(), name, value.constData(), size_t(value.size()), 0) == 0)
+        return QString();
+    return QStringLiteral("%1 cannot be set here (%2)")
+        .arg(QLatin1String(name), QString::fromLocal8Bit(strerror(errno)));
+}
+
+// Every name in a folder that one of the writer's new copies can have,
+// named or given its name at the end: the file's name, shortened or not,
+// followed by the writer's marker.
+QStringList newCopiesIn(const QString& folder) {
+    QStringList found;
+    for (const QString& name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (name.contains(QLatin1String(Vezedad::FileWriter::kTemporaryMarker))) found << name;
+    return found;
 }
 
 // A process id that no process has.
@@ -156,6 +249,9 @@ class tst_writers : public QObject {
     // The folder of a row: on the small disk where the row runs on it.
     QString m_folder;
     QByteArray m_config;
+    // The name a report form's save dialog is answered with, where the
+    // form finds no file to save into and asks for one (empty: none).
+    QString m_saveAs;
 
     void place() {
         const QString base = SmallDisk::folder().isEmpty() ? TestSupport::root() : SmallDisk::folder();
@@ -203,7 +299,7 @@ class tst_writers : public QObject {
     // between runs after the load, right before the save.
     template <class F>
     void formSave(const QString& path, const std::function<void(F&)>& change, const std::function<void()>& between,
-                  Seen& seen) {
+                  int saves, Seen& seen) {
         UiScript ui;
         Boxes boxes;
         boxes.install();
@@ -212,7 +308,10 @@ class tst_writers : public QObject {
             form.GridController()->setIsDirty(true);
             between();
             boxes.saving = true;
-            trigger(form, QStringLiteral("mnuFileSave"));
+            for (int i = 0; i < saves; ++i) {
+                if (!m_saveAs.isEmpty()) ui.expectFile(m_saveAs);
+                trigger(form, QStringLiteral("mnuFileSave"));
+            }
             boxes.saving = false;
             seen.saved = !form.IsDirty();
         });
@@ -300,13 +399,13 @@ class tst_writers : public QObject {
     }
 
     // Reads the file as the program does, changes it, runs between and
-    // saves it through the program's own path.
-    void loadChangeSave(Writer writer, const Made& made, const std::function<void()>& between, Seen& seen) {
+    // saves it through the program's own path, saves times in a row.
+    void loadChangeSave(Writer writer, const Made& made, const std::function<void()>& between, int saves, Seen& seen) {
         switch (writer) {
         case Writer::Report:
             formSave<Dazozuvi::Form25>(
                 made.path, [](Dazozuvi::Form25& form) { form.Grid().setText(2, 1, QStringLiteral("77")); }, between,
-                seen);
+                saves, seen);
             break;
         case Writer::ListRead:
         case Writer::ListReadInPart:
@@ -317,7 +416,7 @@ class tst_writers : public QObject {
                     form.Grid().setText(2, 1, QStringLiteral("12345"));
                     form.Grid().setText(3, 1, QStringLiteral("ZOE"));
                 },
-                between, seen);
+                between, saves, seen);
             break;
         case Writer::Identity: {
             const Vezedad::IdentityPtr identity = Vezedad::Globals::ZelReport().Identity();
@@ -327,10 +426,12 @@ class tst_writers : public QObject {
             Boxes boxes;
             boxes.install();
             boxes.saving = true;
-            const Vezedad::ErrorInfo error = TestSupport::raisedBy([&] { identity->Save(); });
+            for (int i = 0; i < saves; ++i) {
+                const Vezedad::ErrorInfo error = TestSupport::raisedBy([&] { identity->Save(); });
+                if (error.Number() != 0) seen.told << error.Description();
+            }
             TestSupport::UiScript::installRefusingHandlers();
             seen.told << boxes.told;
-            if (error.Number() != 0) seen.told << error.Description();
             seen.saved = TestSupport::readFile(made.path).contains(made.marker);
             break;
         }
@@ -344,10 +445,12 @@ class tst_writers : public QObject {
             boxes.install();
             boxes.saving = true;
             bool saved = false;
-            const Vezedad::ErrorInfo error = TestSupport::raisedBy([&] { saved = list.Save(); });
+            for (int i = 0; i < saves; ++i) {
+                const Vezedad::ErrorInfo error = TestSupport::raisedBy([&] { saved = list.Save(); });
+                if (error.Number() != 0) seen.told << error.Description();
+            }
             TestSupport::UiScript::installRefusingHandlers();
             seen.told << boxes.told;
-            if (error.Number() != 0) seen.told << error.Description();
             seen.saved = saved && !list.IsDirty();
             break;
         }
@@ -361,8 +464,10 @@ class tst_writers : public QObject {
             Boxes boxes;
             boxes.install();
             boxes.saving = true;
-            settings.SaveAllSettings();
-            QCoreApplication::processEvents();
+            for (int i = 0; i < saves; ++i) {
+                settings.SaveAllSettings();
+                QCoreApplication::processEvents();
+            }
             TestSupport::UiScript::installRefusingHandlers();
             seen.told << boxes.told;
             seen.saved = TestSupport::readFile(made.path).contains(made.marker);
@@ -374,10 +479,12 @@ class tst_writers : public QObject {
             const Vezedad::FileValidationResultPtr result =
                 Vezedad::Globals::Validator().ValidateFile(validated, Vezedad::zfotForm25, 0);
             between();
-            const Vezedad::ErrorInfo error =
-                TestSupport::raisedBy([&] { ZozedizIZ::ExceptionReport::Write(made.path, validated, *result); });
-            if (error.Number() != 0) seen.told << error.Description();
-            seen.saved = error.Number() == 0;
+            for (int i = 0; i < saves; ++i) {
+                const Vezedad::ErrorInfo error =
+                    TestSupport::raisedBy([&] { ZozedizIZ::ExceptionReport::Write(made.path, validated, *result); });
+                if (error.Number() != 0) seen.told << error.Description();
+                seen.saved = error.Number() == 0;
+            }
             break;
         }
         case Writer::Pdf: {
@@ -387,9 +494,11 @@ class tst_writers : public QObject {
             for (int r = 1; r <= 3; ++r) grid.setText(1, r, QStringLiteral("100-%1").arg(r));
             Dazozuvi::GridPrinter printer(grid);
             between();
-            const Vezedad::ErrorInfo error = TestSupport::raisedBy([&] { printer.printToPdf(made.path); });
-            if (error.Number() != 0) seen.told << error.Description();
-            seen.saved = error.Number() == 0;
+            for (int i = 0; i < saves; ++i) {
+                const Vezedad::ErrorInfo error = TestSupport::raisedBy([&] { printer.printToPdf(made.path); });
+                if (error.Number() != 0) seen.told << error.Description();
+                seen.saved = error.Number() == 0;
+            }
             break;
         }
         }
@@ -450,25 +559,31 @@ private Q_SLOTS:
     void everyWriterUnderEveryCondition_data() {
         QTest::addColumn<Writer>("writer");
         QTest::addColumn<Condition>("condition");
+        QTest::addColumn<bool>("named"); // new copies named beside the file, as on a FAT stick or a share
         const Writer writers[] = {Writer::Report,      Writer::ListRead, Writer::ListReadInPart,  Writer::Identity,
                                   Writer::ProductList, Writer::Settings, Writer::ExceptionReport, Writer::Pdf};
-        const Condition conditions[] = {Condition::Plain,          Condition::SixLetters, Condition::OtherCopy,
-                                        Condition::DeadLock,       Condition::HardLink,   Condition::LongestName,
-                                        Condition::ReadOnlyFolder, Condition::FullDisk};
-        for (Writer writer : writers)
-            for (Condition condition : conditions) {
-                if (condition == Condition::LongestName && !userNamesIt(writer)) continue;
-                QTest::addRow("%s, %s", qPrintable(nameOf(writer)), qPrintable(nameOf(condition)))
-                    << writer << condition;
-            }
+        const Condition conditions[] = {Condition::Plain,          Condition::SixLetters,     Condition::OtherCopy,
+                                        Condition::DeadLock,       Condition::HardLink,       Condition::LongestName,
+                                        Condition::ReadOnlyFolder, Condition::FullDisk,       Condition::LikeNewCopy,
+                                        Condition::AccessList,     Condition::RootsAttribute, Condition::FolderSync,
+                                        Condition::LinkToNothing,  Condition::LinkLoop};
+        for (bool named : {false, true})
+            for (Writer writer : writers)
+                for (Condition condition : conditions) {
+                    if (condition == Condition::LongestName && !userNamesIt(writer)) continue;
+                    QTest::addRow("%s, %s%s", qPrintable(nameOf(writer)), qPrintable(nameOf(condition)),
+                                  named ? ", named new copy" : "")
+                        << writer << condition << named;
+                }
     }
     void everyWriterUnderEveryCondition() {
         QFETCH(Writer, writer);
         QFETCH(Condition, condition);
+        QFETCH(bool, named);
         // Where the row runs: see the top of the file.
         const bool onSmallDisk = !SmallDisk::folder().isEmpty();
         const bool ranOnSmallDisk = qEnvironmentVariableIsSet("ZIDIVO_WRITERS_RAN_ON_SMALL_DISK");
-        if (condition == Condition::DeadLock) {
+        if (needsAnotherUser(condition)) {
             if (onSmallDisk) QSKIP("runs outside the small disk, where the test can act as another user");
             if (::geteuid() != 0) QSKIP("acting as another user needs root");
         } else if (ranOnSmallDisk) {
@@ -476,6 +591,13 @@ private Q_SLOTS:
         } else if (needsSmallDisk(condition) && !onSmallDisk) {
             QSKIP(qPrintable(SmallDisk::unavailable()));
         }
+#ifdef ZIDIVO_PORTABLE_FILES
+        if (!named) QSKIP("the portable path names every new copy");
+        if (condition == Condition::AccessList || condition == Condition::RootsAttribute)
+            QSKIP("the portable path has no call for access lists and extended attributes");
+#endif
+        const bool unnamedBefore = Vezedad::FileWriter::setUnnamedTemporaries(!named);
+        const auto restoreUnnamed = qScopeGuard([&] { Vezedad::FileWriter::setUnnamedTemporaries(unnamedBefore); });
         place();
         QString name;
         if (condition == Condition::LongestName) {
@@ -493,21 +615,58 @@ private Q_SLOTS:
         // What lies beside the file.
         const QString sixLetters = made.path + QStringLiteral(".backup");
         const QByteArray usersBackup = "The user's own copy\r\n";
+        const QString likeNewCopy =
+            made.path + QLatin1String(Vezedad::FileWriter::kTemporaryMarker) + QStringLiteral("AbCdEfGh");
         const QString link = folder + QStringLiteral("/second name of ") + fileName;
-        if (condition == Condition::SixLetters) {
-            TestSupport::writeFile(sixLetters, usersBackup);
-            QFile backup(sixLetters);
+        const QString usersFile = condition == Condition::LikeNewCopy ? likeNewCopy : sixLetters;
+        if (condition == Condition::SixLetters || condition == Condition::LikeNewCopy) {
+            TestSupport::writeFile(usersFile, usersBackup);
+            QFile backup(usersFile);
             QVERIFY(backup.open(QIODevice::ReadWrite));
             QVERIFY(backup.setFileTime(QDateTime::currentDateTime().addSecs(-300), QFileDevice::FileModificationTime));
         }
         if (condition == Condition::HardLink)
             QCOMPARE(::link(QFile::encodeName(made.path).constData(), QFile::encodeName(link).constData()), 0);
-        if (condition == Condition::DeadLock) shareWithGroup(m_folder);
+        if (needsAnotherUser(condition)) shareWithGroup(m_folder);
+        QMap<QByteArray, QByteArray> attributes;
+        if (condition == Condition::AccessList) {
+            // The colleague: a user of their own, or where a private user
+            // namespace maps no other user (the small disk's), the owner.
+            QString why = setAttribute(made.path, "system.posix_acl_access", accessList(4242));
+            if (!why.isEmpty()) why = setAttribute(made.path, "system.posix_acl_access", accessList(::geteuid()));
+            if (why.isEmpty()) why = setAttribute(made.path, "user.zidivo-note", "checked by Al");
+            if (!why.isEmpty()) QSKIP(qPrintable(why));
+            attributes = attributesOf(made.path);
+            QCOMPARE(attributes.size(), 2);
+        }
+        if (condition == Condition::RootsAttribute) {
+            const QString why = setAttribute(made.path, "security.zidivo-audit", "kept by the administrator");
+            if (!why.isEmpty()) QSKIP(qPrintable(why));
+        }
+        // The file is reached through a link; its target goes, or becomes
+        // a link back to it, after the file was read.
+        const QString target = m_folder + QStringLiteral("/share/") + fileName;
+        if (isLink(condition)) {
+            QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+            QVERIFY(QFile::rename(made.path, target));
+            QVERIFY(QFile::link(target, made.path));
+        }
+        const auto modeOf = [](const QString& path) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+        };
+        const mode_t modeBefore = modeOf(made.path);
 
         // What comes between the read and the save, undone after the save.
         std::optional<TestSupport::AnotherUser> user;
         bool frozen = false;
         bool otherSaved = false;
+        const auto asAnotherMember = [&] {
+            if (!user.emplace(QList<unsigned>{TestSupport::AnotherUser::kGid}).ok()) {
+                user.reset();
+                QFAIL("root cannot act as another user here");
+            }
+        };
         const auto between = [&] {
             switch (condition) {
             case Condition::OtherCopy:
@@ -529,12 +688,10 @@ private Q_SLOTS:
                 const QByteArray l = QFile::encodeName(lock);
                 QCOMPARE(::chown(l.constData(), TestSupport::AnotherUser::kUid + 1, TestSupport::AnotherUser::kGid), 0);
                 QCOMPARE(::chmod(l.constData(), 0600), 0);
-                if (!user.emplace(QList<unsigned>{TestSupport::AnotherUser::kGid}).ok()) {
-                    user.reset();
-                    QFAIL("root cannot act as another user here");
-                }
+                asAnotherMember();
                 break;
             }
+            case Condition::RootsAttribute: asAnotherMember(); break;
             case Condition::ReadOnlyFolder: {
                 QString why;
                 QVERIFY2(SmallDisk::freeze(folder, QString(), &why), qPrintable(why));
@@ -542,12 +699,23 @@ private Q_SLOTS:
                 break;
             }
             case Condition::FullDisk: SmallDisk::fill(0); break;
+            case Condition::FolderSync: Vezedad::FileWriter::setFolderSyncCall(folderSyncFailsOnce); break;
+            case Condition::LinkToNothing: QVERIFY(QFile::remove(target)); break;
+            case Condition::LinkLoop:
+                QVERIFY(QFile::remove(target));
+                QVERIFY(QFile::link(made.path, target));
+                break;
             default: break;
             }
         };
+        // A report form finds no file behind a link that leads nowhere and
+        // asks for a name: the user gives the link's own.
+        m_saveAs = isLink(condition) ? made.path : QString();
         Seen seen;
-        loadChangeSave(writer, made, between, seen);
+        loadChangeSave(writer, made, between, condition == Condition::FolderSync ? 2 : 1, seen);
+        m_saveAs.clear();
         user.reset();
+        Vezedad::FileWriter::setFolderSyncCall(nullptr);
         if (frozen) SmallDisk::thaw(folder, QString());
         if (onSmallDisk) SmallDisk::unfill();
         QVERIFY(!QTest::currentTestFailed());
@@ -557,7 +725,7 @@ private Q_SLOTS:
         // until the new writer fails exactly once.
         const QByteArray after = TestSupport::readFile(made.path);
         const QString told = seen.told.join(QStringLiteral(" / "));
-        const bool named = told.contains(fileName) || told.contains(made.path);
+        const bool namesFile = told.contains(fileName) || told.contains(made.path);
         QStringList wrong;
         switch (expected(writer, condition)) {
         case Outcome::Kept:
@@ -565,29 +733,57 @@ private Q_SLOTS:
             if (condition == Condition::HardLink) {
                 if (!told.contains(QFileInfo(link).fileName()) || TestSupport::readFile(link) != before)
                     wrong << QStringLiteral("the second name silently keeps the old text: ") + told;
+            } else if (condition == Condition::FolderSync) {
+                // Told once that the new file may not be on the disk; the
+                // next save knows the file as its own.
+                if (!told.contains(QStringLiteral("may not be on the disk yet")) || !namesFile)
+                    wrong << QStringLiteral("the failed folder sync was not told: ") + told;
+                if (told.contains(QStringLiteral("changed since")))
+                    wrong << QStringLiteral("asked about its own file: ") + told;
             } else if (!told.isEmpty()) {
                 wrong << QStringLiteral("told: ") + told;
             }
-            if (condition == Condition::SixLetters &&
-                (!QFileInfo::exists(sixLetters) || TestSupport::readFile(sixLetters) != usersBackup))
-                wrong << QStringLiteral("the user's file ") + sixLetters + QStringLiteral(" is gone");
+            if ((condition == Condition::SixLetters || condition == Condition::LikeNewCopy) &&
+                (!QFileInfo::exists(usersFile) || TestSupport::readFile(usersFile) != usersBackup))
+                wrong << QStringLiteral("the user's file ") + usersFile + QStringLiteral(" is gone or changed");
             if (condition == Condition::OtherCopy && writer == Writer::Settings && !after.contains("OtherCopy"))
                 wrong << QStringLiteral("the other copy's setting is lost");
+            if (condition == Condition::AccessList) {
+                const QMap<QByteArray, QByteArray> now = attributesOf(made.path);
+                if (now != attributes)
+                    wrong << QStringLiteral("the access list or the note is lost, the file has: ") +
+                                 QString::fromLatin1(QByteArrayList(now.keyBegin(), now.keyEnd()).join(','));
+                if (modeOf(made.path) != modeBefore) wrong << QStringLiteral("the group's access changed");
+            }
             break;
         case Outcome::Told:
             if (seen.saved) wrong << QStringLiteral("saved");
             if (after != made.other) wrong << QStringLiteral("the other copy's save is lost");
-            if (!named) wrong << QStringLiteral("nobody named the file: ") + told;
+            if (!namesFile) wrong << QStringLiteral("nobody named the file: ") + told;
             break;
         case Outcome::Refused:
             if (seen.saved) wrong << QStringLiteral("saved");
-            if (after != before) wrong << QStringLiteral("the file changed");
+            if (isLink(condition)) {
+                // The link stays a link to where it led; the user hears of both.
+                const QFileInfo still(made.path);
+                if (!still.isSymLink() || still.symLinkTarget() != target)
+                    wrong << QStringLiteral("the link was replaced");
+                // An exception report replaces no link at all, and says so.
+                if (writer != Writer::Settings &&
+                    (!told.contains(made.path) || (writer != Writer::ExceptionReport && !told.contains(target))))
+                    wrong << QStringLiteral("the link and its target are not named: ") + told;
+            } else if (after != before) {
+                wrong << QStringLiteral("the file changed");
+            }
             // A settings save that fails is tried again later; the user is
             // told at once what was not kept and why (a lock file that finds
             // no room on a full disk names no file).
-            if (writer != Writer::Settings && !named) wrong << QStringLiteral("nobody named the file: ") + told;
+            if (writer != Writer::Settings && !namesFile) wrong << QStringLiteral("nobody named the file: ") + told;
             if (writer == Writer::Settings && !told.contains(QStringLiteral("the background color")))
                 wrong << QStringLiteral("nobody was told what was not kept: ") + told;
+            if (condition == Condition::RootsAttribute && writer != Writer::Settings &&
+                !told.contains(QStringLiteral("security.zidivo-audit")))
+                wrong << QStringLiteral("nobody named the attribute that could not be kept: ") + told;
             if (condition == Condition::HardLink && writer != Writer::Settings &&
                 !told.contains(QFileInfo(link).fileName()))
                 wrong << QStringLiteral("nobody named the second name, which keeps the old text: ") + told;
@@ -595,11 +791,12 @@ private Q_SLOTS:
                 wrong << QStringLiteral("the link is broken");
             break;
         }
-        // Nothing half written is left beside the file.
-        const QStringList leftovers = QDir(folder).entryList(QStringList{fileName + QStringLiteral(".??????")},
-                                                             QDir::Files | QDir::Hidden | QDir::System);
-        for (const QString& leftover : leftovers)
-            if (folder + QLatin1Char('/') + leftover != sixLetters) wrong << QStringLiteral("left: ") + leftover;
+        // Nothing half written is left beside the file: none of the names
+        // the writer gives its new copies, named from the start or given a
+        // name at the end.
+        for (const QString& place : {folder, QFileInfo(target).absolutePath()})
+            for (const QString& leftover : newCopiesIn(place))
+                if (place + QLatin1Char('/') + leftover != usersFile) wrong << QStringLiteral("left: ") + leftover;
         if (QFileInfo::exists(Vezedad::FileWriter::Lock(made.path).lockPath()) && condition != Condition::DeadLock)
             wrong << QStringLiteral("its lock is left");
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));

@@ -354,6 +354,11 @@ public:
     // no stamp.
     std::optional<FileStamp> commit(const std::function<bool()>& beforeReplacing = {});
     void cancel();
+    // The stamp of what it wrote once the new file took the file's place,
+    // also when commit then raised (the folder's sync failed): the file is
+    // the program's own, and the next save must not ask about it. None while
+    // the file was not replaced.
+    const std::optional<FileStamp>& placed() const { return m_placed; }
 
     // Records ended so far.
     qint64 records() const { return m_records; }
@@ -368,6 +373,7 @@ private:
     Bars m_bars;
     std::unique_ptr<FileWriter> m_file;
     Digest m_digest;
+    std::optional<FileStamp> m_placed;
     QByteArray m_record;
     qint64 m_records = 0;
     int m_fields = 0;
