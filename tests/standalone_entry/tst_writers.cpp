@@ -53,6 +53,7 @@ enum class Condition {
     LongestName,    // the file's name is the longest the folder takes
     ReadOnlyFolder, // the folder is write-protected after the file was read
     FullDisk,       // the disk fills after the file was read
+    FillsWhileWriting, // the disk has room for the lock, and the new copy fills it
     LikeNewCopy,    // a user's file named like the writer's new copy, older than a minute
     AccessList,     // the file has an access list (a colleague may write, the group only read) and a note
     RootsAttribute, // an attribute only an administrator may set, the save made by another member
@@ -92,6 +93,7 @@ QString nameOf(Condition condition) {
     case Condition::LongestName: return QStringLiteral("longest name");
     case Condition::ReadOnlyFolder: return QStringLiteral("read-only folder");
     case Condition::FullDisk: return QStringLiteral("full disk");
+    case Condition::FillsWhileWriting: return QStringLiteral("disk fills while writing");
     case Condition::LikeNewCopy: return QStringLiteral("named like a new copy");
     case Condition::AccessList: return QStringLiteral("access list");
     case Condition::RootsAttribute: return QStringLiteral("administrator's attribute");
@@ -126,6 +128,7 @@ Outcome expected(Writer writer, Condition condition) {
         return writer == Writer::Settings ? Outcome::Kept : Outcome::Refused;
     case Condition::ReadOnlyFolder:
     case Condition::FullDisk:
+    case Condition::FillsWhileWriting:
     case Condition::RootsAttribute:
     case Condition::LinkToNothing:
     case Condition::LinkLoop: return Outcome::Refused;
@@ -134,7 +137,8 @@ Outcome expected(Writer writer, Condition condition) {
 }
 
 bool needsSmallDisk(Condition condition) {
-    return condition == Condition::ReadOnlyFolder || condition == Condition::FullDisk;
+    return condition == Condition::ReadOnlyFolder || condition == Condition::FullDisk ||
+           condition == Condition::FillsWhileWriting;
 }
 
 // Rows where the saver is another member of the folder's group: they run
@@ -564,7 +568,7 @@ private Q_SLOTS:
                                   Writer::ProductList, Writer::Settings, Writer::ExceptionReport, Writer::Pdf};
         const Condition conditions[] = {Condition::Plain,          Condition::SixLetters,     Condition::OtherCopy,
                                         Condition::DeadLock,       Condition::HardLink,       Condition::LongestName,
-                                        Condition::ReadOnlyFolder, Condition::FullDisk,       Condition::LikeNewCopy,
+                                        Condition::ReadOnlyFolder, Condition::FullDisk,       Condition::FillsWhileWriting, Condition::LikeNewCopy,
                                         Condition::AccessList,     Condition::RootsAttribute, Condition::FolderSync,
                                         Condition::LinkToNothing,  Condition::LinkLoop};
         for (bool named : {false, true})
@@ -699,6 +703,9 @@ private Q_SLOTS:
                 break;
             }
             case Condition::FullDisk: SmallDisk::fill(0); break;
+            // A page: the lock file's, so that the new copy is begun and
+            // meets the full disk part way.
+            case Condition::FillsWhileWriting: SmallDisk::fill(4096); break;
             case Condition::FolderSync: Vezedad::FileWriter::setFolderSyncCall(folderSyncFailsOnce); break;
             case Condition::LinkToNothing: QVERIFY(QFile::remove(target)); break;
             case Condition::LinkLoop:
