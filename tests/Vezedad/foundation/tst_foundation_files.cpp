@@ -377,10 +377,12 @@ private:
     bool m_ran = false;
 };
 
-// Begins a save of path and stops in the middle of it.
+// Begins a save of path and stops in the middle of it, more than one
+// block written.
 void beginSave(const QString& path) {
     auto* file = new FileWriter(path);
     file->writeBytes("half a file\r\n");
+    file->writeBytes(QByteArray(300 * 1024, 'x'));
 }
 
 // Turns the writer's unnamed new copies off (as on a FAT stick or a share)
@@ -433,11 +435,13 @@ void tst_foundation::aSaveRemovesOnlyItsOwnLeftovers() {
         const struct timespec then[2] = {{std::time(nullptr) - 7200, 0}, {std::time(nullptr) - 7200, 0}};
         QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(at).constData(), then, 0), 0);
     };
+    // Named as the writer names its copies, but without its mark: a
+    // user's file stays whatever its name.
     for (const char* tail : {".backup", ".before", ".Backup", ".AbCdEf", ".notes", ".zidivo-saving-",
-                             ".zidivo-saving-AbC", ".zidivo-saving-ABCDEFGH/"})
+                             ".zidivo-saving-AbC", ".zidivo-saving-ABCDEFGH/", ".zidivo-saving-UsersOwn"})
         make(name + QLatin1String(tail));
     make(QStringLiteral("other.txt.AbCdEf"));
-    const QStringList users = entriesOf(folder);
+    QStringList users = entriesOf(folder);
     if (settings) {
         modRegistry::SetValueEx(RegAPI::HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\ZIDIVO"), QStringLiteral("V"),
                                 RegAPI::REG_DWORD, 1, true);
@@ -468,6 +472,11 @@ void tst_foundation::aSaveRemovesOnlyItsOwnLeftovers() {
     const QStringList cutOff = minus(entriesOf(folder), users + QStringList{QFileInfo(lock).fileName()});
     QCOMPARE(cutOff.size(), 1);
     QVERIFY2(FileWriter::isOwnTemporary(cutOff.first()) && cutOff.first().startsWith(name), qPrintable(cutOff.first()));
+    // A copy of that leftover under another such name carries a mark that
+    // names the other: it is the user's, and stays.
+    const QString copied = name + QStringLiteral(".zidivo-saving-CopiedIt");
+    QVERIFY(QFile::copy(folder + QLatin1Char('/') + cutOff.first(), folder + QLatin1Char('/') + copied));
+    users = sorted(users + QStringList{copied});
     OtherCopy live([&] { beginSave(path); });
     QVERIFY(live.ran());
     const QStringList writing = minus(entriesOf(folder), users + cutOff + QStringList{QFileInfo(lock).fileName()});
