@@ -45,21 +45,21 @@ namespace {
 
 enum class Writer { Report, ListRead, ListReadInPart, Identity, ProductList, Settings, ExceptionReport, Pdf };
 enum class Condition {
-    Plain,          // nothing in the way
-    SixLetters,     // a user's file of the file's name + "." + six letters, older than a minute
-    OtherCopy,      // another copy saves the file after it was read
-    DeadLock,       // the lock of a holder that died, another member of the folder's group
-    HardLink,       // the file has a second name
-    LongestName,    // the file's name is the longest the folder takes
-    ReadOnlyFolder, // the folder is write-protected after the file was read
-    FullDisk,       // the disk fills after the file was read
+    Plain,             // nothing in the way
+    SixLetters,        // a user's file of the file's name + "." + six letters, older than a minute
+    OtherCopy,         // another copy saves the file after it was read
+    DeadLock,          // the lock of a holder that died, another member of the folder's group
+    HardLink,          // the file has a second name
+    LongestName,       // the file's name is the longest the folder takes
+    ReadOnlyFolder,    // the folder is write-protected after the file was read
+    FullDisk,          // the disk fills after the file was read
     FillsWhileWriting, // the disk has room for the lock, and the new copy fills it
-    LikeNewCopy,    // a user's file named like the writer's new copy, older than a minute
-    AccessList,     // the file has an access list (a colleague may write, the group only read) and a note
-    RootsAttribute, // an attribute only an administrator may set, the save made by another member
-    FolderSync,     // the folder's sync fails once the new file is in place; then saved again
-    LinkToNothing,  // the file is a link whose target has gone (a share not mounted now)
-    LinkLoop,       // the file is a link that leads back to itself
+    LikeNewCopy,       // a user's file named like the writer's new copy, older than a minute
+    AccessList,        // the file has an access list (a colleague may write, the group only read) and a note
+    RootsAttribute,    // an attribute only an administrator may set, the save made by another member
+    FolderSync,        // the folder's sync fails once the new file is in place; then saved again
+    LinkToNothing,     // the file is a link whose target has gone (a share not mounted now)
+    LinkLoop,          // the file is a link that leads back to itself
 };
 // What the user gets: the save made (and what lay beside the file kept),
 // a question or message naming the file (the file as another copy left it),
@@ -566,11 +566,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("named"); // new copies named beside the file, as on a FAT stick or a share
         const Writer writers[] = {Writer::Report,      Writer::ListRead, Writer::ListReadInPart,  Writer::Identity,
                                   Writer::ProductList, Writer::Settings, Writer::ExceptionReport, Writer::Pdf};
-        const Condition conditions[] = {Condition::Plain,          Condition::SixLetters,     Condition::OtherCopy,
-                                        Condition::DeadLock,       Condition::HardLink,       Condition::LongestName,
-                                        Condition::ReadOnlyFolder, Condition::FullDisk,       Condition::FillsWhileWriting, Condition::LikeNewCopy,
-                                        Condition::AccessList,     Condition::RootsAttribute, Condition::FolderSync,
-                                        Condition::LinkToNothing,  Condition::LinkLoop};
+        const Condition conditions[] = {
+            Condition::Plain,          Condition::SixLetters,    Condition::OtherCopy,
+            Condition::DeadLock,       Condition::HardLink,      Condition::LongestName,
+            Condition::ReadOnlyFolder, Condition::FullDisk,      Condition::FillsWhileWriting,
+            Condition::LikeNewCopy,    Condition::AccessList,    Condition::RootsAttribute,
+            Condition::FolderSync,     Condition::LinkToNothing, Condition::LinkLoop};
         for (bool named : {false, true})
             for (Writer writer : writers)
                 for (Condition condition : conditions) {

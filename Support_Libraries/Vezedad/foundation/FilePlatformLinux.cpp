@@ -27,9 +27,7 @@ Failure lastFailure() { return Failure{errno != 0 ? errno : EIO, QString()}; }
 
 Entry entryOf(const struct stat& st) {
     Entry entry;
-    entry.kind = S_ISREG(st.st_mode)   ? Entry::Kind::File
-                 : S_ISLNK(st.st_mode) ? Entry::Kind::Link
-                                       : Entry::Kind::Other;
+    entry.kind = S_ISREG(st.st_mode) ? Entry::Kind::File : S_ISLNK(st.st_mode) ? Entry::Kind::Link : Entry::Kind::Other;
     entry.names = qint64(st.st_nlink);
     entry.mode = st.st_mode & 07777;
     entry.owner = st.st_uid;
@@ -295,8 +293,7 @@ Failure NewCopy::keepAttributes(const Folder& folder, const QByteArray& oldName,
         if (!value && errno == ENODATA) continue; // removed meanwhile
         const std::optional<QByteArray> has = attribute(QByteArray(), d->fd, name);
         if (value && has && *has == *value) continue; // given by the system already (a label)
-        if (value && ::fsetxattr(d->fd, name.constData(), value->constData(), size_t(value->size()), 0) == 0)
-            continue;
+        if (value && ::fsetxattr(d->fd, name.constData(), value->constData(), size_t(value->size()), 0) == 0) continue;
         if (!first) first = lastFailure();
         lost << QString::fromUtf8(name);
     }

@@ -49,9 +49,9 @@ quint32 modeOf(QFileDevice::Permissions permissions) {
     const struct {
         QFileDevice::Permission permission;
         quint32 bit;
-    } bits[] = {{QFileDevice::ReadOwner, 0400},  {QFileDevice::WriteOwner, 0200}, {QFileDevice::ExeOwner, 0100},
-                {QFileDevice::ReadGroup, 040},   {QFileDevice::WriteGroup, 020},  {QFileDevice::ExeGroup, 010},
-                {QFileDevice::ReadOther, 04},    {QFileDevice::WriteOther, 02},   {QFileDevice::ExeOther, 01}};
+    } bits[] = {{QFileDevice::ReadOwner, 0400}, {QFileDevice::WriteOwner, 0200}, {QFileDevice::ExeOwner, 0100},
+                {QFileDevice::ReadGroup, 040},  {QFileDevice::WriteGroup, 020},  {QFileDevice::ExeGroup, 010},
+                {QFileDevice::ReadOther, 04},   {QFileDevice::WriteOther, 02},   {QFileDevice::ExeOther, 01}};
     for (const auto& bit : bits)
         if (permissions.testFlag(bit.permission)) mode |= bit.bit;
     return mode;
@@ -126,8 +126,8 @@ Failure Folder::mayWrite(const QByteArray& name) const {
 
 QList<QByteArray> Folder::names() const {
     QList<QByteArray> names;
-    for (const QString& name : QDir(m_path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                      QDir::NoDotAndDotDot))
+    for (const QString& name :
+         QDir(m_path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         names << QFile::encodeName(name);
     return names;
 }
