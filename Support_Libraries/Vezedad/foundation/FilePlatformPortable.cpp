@@ -227,8 +227,10 @@ Failure NewCopy::close() {
 
 // Neither has the system's lock on a file (POSIX: flock; Windows:
 // LockFileEx, or a handle opened without FILE_SHARE_DELETE, as Qt's is,
-// which no other copy can remove). A leftover is looked at under the lock
-// of the file it was to replace, which every copy's save of it holds.
+// which no other copy can remove while its writer lives). Leftovers are
+// looked at only under the lock of the file they were to replace, which
+// every live copy's save of that file holds: one found then has no writer.
+// Should one still be written, its writer's rename fails and is told.
 void NewCopy::hold() {}
 bool NewCopy::isFree() const { return true; }
 

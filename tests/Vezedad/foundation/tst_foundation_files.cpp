@@ -454,6 +454,7 @@ void tst_foundation::aSaveRemovesOnlyItsOwnLeftovers() {
     QCOMPARE(entriesOf(folder), users);
 
     const QString lock = FileWriter::Lock(path).lockPath();
+#ifndef ZIDIVO_PORTABLE_FILES
     {
         // Unnamed new copies, where the folder's file system has them.
         const int probe = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY, 0600);
@@ -465,6 +466,7 @@ void tst_foundation::aSaveRemovesOnlyItsOwnLeftovers() {
             QCOMPARE(entriesOf(folder), sorted(users + QStringList{QFileInfo(lock).fileName()}));
         }
     }
+#endif
     const NamedCopies named;
     OtherCopy cut([&] { beginSave(path); });
     QVERIFY(cut.ran());
@@ -477,6 +479,14 @@ void tst_foundation::aSaveRemovesOnlyItsOwnLeftovers() {
     const QString copied = name + QStringLiteral(".zidivo-saving-CopiedIt");
     QVERIFY(QFile::copy(folder + QLatin1Char('/') + cutOff.first(), folder + QLatin1Char('/') + copied));
     users = sorted(users + QStringList{copied});
+#ifdef ZIDIVO_PORTABLE_FILES
+    // The portable path has no lock on a new copy that shows its writer at
+    // work; it relies on the file's lock alone, which a live writer holds.
+    replace(path, "newest\r\n");
+    QCOMPARE(readFile(path), QByteArray("newest\r\n"));
+    QCOMPARE(entriesOf(folder), users);
+    return;
+#endif
     OtherCopy live([&] { beginSave(path); });
     QVERIFY(live.ran());
     const QStringList writing = minus(entriesOf(folder), users + cutOff + QStringList{QFileInfo(lock).fileName()});
@@ -656,7 +666,9 @@ void tst_foundation::everyNameThatOpensSaves() {
 namespace {
 int gFolderSyncs = 0;
 int gFolderSyncError = 0;
+#ifndef ZIDIVO_PORTABLE_FILES
 struct stat gSyncedFolder {};
+#endif
 } // namespace
 
 // "Saved" survives a power cut: once the new file is in place its folder
@@ -685,15 +697,22 @@ void tst_foundation::savedFileIsOnTheDisk() {
         ~Restore() { FileWriter::setFolderSyncCall(call); }
     } restore{FileWriter::setFolderSyncCall([](int fd) {
         ++gFolderSyncs;
+#ifndef ZIDIVO_PORTABLE_FILES
         if (::fstat(fd, &gSyncedFolder) != 0) return -1;
+#else
+        Q_UNUSED(fd);
+#endif
         errno = gFolderSyncError;
         return gFolderSyncError ? -1 : 0;
     })};
     const ErrorInfo e = TestSupport::raisedBy([&] { replace(path, "new\r\n"); });
     QCOMPARE(gFolderSyncs, 1);
+#ifndef ZIDIVO_PORTABLE_FILES
+    // The portable path has no handle of a folder to sync.
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(folder).constData(), &st), 0);
     QVERIFY(gSyncedFolder.st_ino == st.st_ino && gSyncedFolder.st_dev == st.st_dev);
+#endif
     QCOMPARE(readFile(path), QByteArray("new\r\n"));
     QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("kept.txt")});
     QCOMPARE(e.Number(), number);
@@ -721,6 +740,9 @@ void tst_foundation::ownerGroupAndModeAreKept_data() {
 }
 
 void tst_foundation::ownerGroupAndModeAreKept() {
+#ifdef ZIDIVO_PORTABLE_FILES
+    QSKIP("the portable path has no call that gives a file a group or an owner");
+#endif
     QFETCH(bool, asRoot);
     QFETCH(unsigned, group);
     QFETCH(int, mode);
