@@ -83,6 +83,7 @@ private slots:
     void savedFileIsOnTheDisk();
     void ownerGroupAndModeAreKept_data();
     void ownerGroupAndModeAreKept();
+    void aFolderDefaultListAddsNoAccess();
     void appendingKeepsWhatWasThere();
     void firstLineIsReadOnItsOwn_data();
     void firstLineIsReadOnItsOwn();

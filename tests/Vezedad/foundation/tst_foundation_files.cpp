@@ -25,6 +25,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using TestSupport::readFile;
@@ -721,6 +722,42 @@ void tst_foundation::savedFileIsOnTheDisk() {
                                   QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) +
                                   QStringLiteral("); the new file is in the file's place, but it may not be on the "
                                                  "disk yet."));
+}
+
+// A folder whose default access list gives every new file a colleague's
+// write access: a file saved there that had no access list of its own gets
+// none, and keeps its own mode, so nobody gains access by a save.
+void tst_foundation::aFolderDefaultListAddsNoAccess() {
+#ifdef ZIDIVO_PORTABLE_FILES
+    QSKIP("the portable path has no call for access lists");
+#endif
+    const QString folder = freshFolder(QStringLiteral("default list"));
+    const QString path = folder + QStringLiteral("/kept.txt");
+    writeFile(path, "old\r\n");
+    const QByteArray p = QFile::encodeName(path);
+    QCOMPARE(::chmod(p.constData(), 0640), 0);
+    // Owner rw, a colleague rw, group r, mask rw, others nothing.
+    QByteArray list;
+    const auto add = [&list](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i) list += char((value >> (8 * i)) & 0xFF);
+    };
+    add(2, 4);
+    const quint32 entries[][3] = {
+        {0x01, 6, 0xFFFFFFFF}, {0x02, 6, 4242}, {0x04, 4, 0xFFFFFFFF}, {0x10, 6, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF}};
+    for (const auto& entry : entries) {
+        add(entry[0], 2);
+        add(entry[1], 2);
+        add(entry[2], 4);
+    }
+    if (::setxattr(QFile::encodeName(folder).constData(), "system.posix_acl_default", list.constData(),
+                   size_t(list.size()), 0) != 0)
+        QSKIP(qPrintable(QStringLiteral("no access lists here (%1)").arg(QString::fromLocal8Bit(strerror(errno)))));
+    replace(path, "new\r\n");
+    QCOMPARE(readFile(path), QByteArray("new\r\n"));
+    QVERIFY(::getxattr(p.constData(), "system.posix_acl_access", nullptr, 0) < 0);
+    struct stat st {};
+    QCOMPARE(::stat(p.constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
 }
 
 // A save keeps the file's mode, its group and, as root, its owner: on a
