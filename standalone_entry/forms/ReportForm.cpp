@@ -1384,11 +1384,10 @@ void ReportForm::countyColumnEntered(int col, int newRow) {
     // The default is the selector's answer whenever it ends in that
     // behaviour, also after the user switched to it in the pick list.
     const bool isDefault = mobjCountySelect->Behavior() == ZozedizIZ::csUseDefaultCode;
-    if (code.isEmpty()) {
-        // Typed by hand: no second pop-up when the editing starts.
-        m_popupSuppressed = true;
-        grid.startEdit();
-    } else if ((isDefault && !defaultCodeFits(newRow)) || putCountyCode(county, newRow, code)) {
+    // Without a code (none picked, none set, or typed by hand) the cursor
+    // rests on the cell as on any other: an editor opened here would take
+    // the arrow keys and whatever is typed next, unseen.
+    if (!code.isEmpty() && ((isDefault && !defaultCodeFits(newRow)) || putCountyCode(county, newRow, code))) {
         // The cursor steps over the county as it does after a default is
         // set, also where the cell keeps its own code or the row stays empty.
         grid.setActiveCell(col == county + 1 ? county - 1 : county + 1, newRow);
@@ -1400,12 +1399,16 @@ void ReportForm::countyEditStarted(int col, int row) {
     ReportGrid& grid = *fpZelForm;
     // A code the user starts typing goes into the cell: a pick list opened
     // by its first key would take the keys that follow.
-    if (m_popupSuppressed || grid.editStartedByTyping()) {
-        m_popupSuppressed = false;
+    if (grid.editStartedByTyping()) return;
+    const bool pickList = mobjCountySelect->Behavior() == ZozedizIZ::csShowPickList;
+    const QString code = mobjCountySelect->GetCountyCode(grid.text(col, row));
+    if (code.isEmpty()) {
+        // The list closed with nothing picked: the cell stays as it was, and
+        // no editor is left open for the keys that follow. By hand, the
+        // editor is what was asked for.
+        if (pickList) grid.endEdit(false);
         return;
     }
-    const QString code = mobjCountySelect->GetCountyCode(grid.text(col, row));
-    if (code.isEmpty()) return;
     // A county the cell holds is edited by hand, never replaced by the
     // default.
     if (mobjCountySelect->Behavior() == ZozedizIZ::csUseDefaultCode && !defaultCodeFits(row)) return;

@@ -423,7 +423,6 @@ private:
     bool m_loadResult = false;
     int m_activity = 1;
     int m_loadedActivity = 1;
-    bool m_popupSuppressed = false;
     // The text of the cell being edited when its edit began.
     QString m_textBeforeEdit;
     ZozedizIZ::HookSize m_hook;

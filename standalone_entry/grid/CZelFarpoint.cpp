@@ -182,6 +182,11 @@ CZelFarpoint::~CZelFarpoint() {
 void CZelFarpoint::Init(qint32 formType, ReportGrid& grid) {
     m_formType = formType;
     m_grid = &grid;
+    connect(&grid, &ReportGrid::pasteText, this, [this](const QString& text) {
+        Vezedad::Ui::GuardShowError(
+            QStringLiteral("Dazozuvi::CZelFarpoint.PasteText"), [&] { PasteText(text); },
+            m_grid ? m_grid->window() : nullptr);
+    });
 }
 
 ReportGrid& CZelFarpoint::boundGrid() const {
@@ -632,8 +637,6 @@ void CZelFarpoint::FillEPAListBox(ReportGrid& lstEpaItems) {
 
 // ---- clipboard, clearing, inserting --------------------------------------
 
-int CZelFarpoint::ClipboardRowCount() const { return GridClipboard::rowCount(QGuiApplication::clipboard()->text()); }
-
 namespace {
 
 QString counted(qint64 n, const char* one, const char* many) {
@@ -642,13 +645,13 @@ QString counted(qint64 n, const char* one, const char* many) {
 
 } // namespace
 
-void CZelFarpoint::paste(bool insert) {
+void CZelFarpoint::paste(const QString& text, bool insert) {
     CommitEdit();
     ReportGrid& g = boundGrid();
-    const int n = ClipboardRowCount();
+    const int n = GridClipboard::rowCount(text);
     if (n == 0) return;
     if (g.activeRow() < 1) g.setActiveCell(1, 1);
-    qint64 fieldsLeftOut = 0, rowsLeftOut = 0;
+    ReportGrid::PasteOutcome outcome;
     {
         const int a = std::max(g.activeRow(), 1);
         RepaintSuspension suspended(g);
@@ -661,26 +664,47 @@ void CZelFarpoint::paste(bool insert) {
             g.setActiveCell(col, a);
         }
         // The grid grows to hold every pasted row, wherever the active cell is.
-        const int pasted = g.clipboardPaste(fieldsLeftOut, rowsLeftOut);
+        outcome = g.paste(text);
         Vezedad::Validator& validator = Vezedad::Globals::Validator();
         const bool listened = heard();
-        for (int r = a; r < a + pasted; ++r) ValidateRow(r, validator, listened);
+        for (int r = a; r < a + outcome.rows; ++r) ValidateRow(r, validator, listened);
         g.setRowCount(g.lastDataRow() + 5);
         m_dirty = true;
     }
-    if (fieldsLeftOut == 0) return;
     // What fits is pasted; what did not is never dropped without a word.
-    Vezedad::Ui::MsgBox(counted(fieldsLeftOut, "field", "fields") + QStringLiteral(" of ") +
-                            counted(rowsLeftOut, "pasted row", "pasted rows") +
-                            QStringLiteral(" lay past the grid's last column (\"") + g.column(g.columnCount()).header +
-                            QStringLiteral("\") and ") + QLatin1String(fieldsLeftOut == 1 ? "was" : "were") +
-                            QStringLiteral(" left out. The rest was pasted."),
+    QStringList told;
+    if (outcome.fieldsLeftOut > 0)
+        told << counted(outcome.fieldsLeftOut, "field", "fields") + QStringLiteral(" of ") +
+                    counted(outcome.rowsLeftOut, "pasted row", "pasted rows") +
+                    QStringLiteral(" lay past the grid's last column (\"") + g.column(g.columnCount()).header +
+                    QStringLiteral("\") and ") + QLatin1String(outcome.fieldsLeftOut == 1 ? "was" : "were") +
+                    QStringLiteral(" left out.");
+    if (outcome.notTicks > 0) {
+        QStringList named;
+        for (const auto& [row, mark] : outcome.notTicksNamed)
+            named << QStringLiteral("row %1: \"%2\"").arg(row).arg(mark);
+        if (outcome.notTicks > outcome.notTicksNamed.size())
+            named << QStringLiteral("and %1 more").arg(outcome.notTicks - outcome.notTicksNamed.size());
+        const bool one = outcome.notTicks == 1;
+        told << counted(outcome.notTicks, "pasted text", "pasted texts") + QStringLiteral(" (") +
+                    named.join(QStringLiteral(", ")) + QStringLiteral(") ") + QLatin1String(one ? "was" : "were") +
+                    QStringLiteral(" not taken in the tick box column \"") + g.column(outcome.notTickColumn).header +
+                    QStringLiteral("\": \"1\" ticks it; \"0\", nothing or blanks leave it unticked. ") +
+                    QLatin1String(one ? "That cell was" : "Those cells were") + QStringLiteral(" left as before.");
+    }
+    if (told.isEmpty()) return;
+    // A paste of that one text has no rest.
+    const bool alone =
+        outcome.rows == 1 && outcome.notTicks == 1 && outcome.fieldsLeftOut == 0 && !text.contains(QLatin1Char('\t'));
+    Vezedad::Ui::MsgBox(told.join(QLatin1Char(' ')) + (alone ? QString() : QStringLiteral(" The rest was pasted.")),
                         Vezedad::Ui::vbOKOnly | Vezedad::Ui::vbExclamation, ZozedizIZ::Globals::StdErrHeader(), m_grid);
 }
 
-void CZelFarpoint::PasteInsert() { paste(true); }
+void CZelFarpoint::PasteInsert() { paste(QGuiApplication::clipboard()->text(), true); }
 
-void CZelFarpoint::PasteOverwrite() { paste(false); }
+void CZelFarpoint::PasteOverwrite() { paste(QGuiApplication::clipboard()->text(), false); }
+
+void CZelFarpoint::PasteText(const QString& text) { paste(text, false); }
 
 void CZelFarpoint::ClearRange() {
     CommitEdit();

@@ -121,8 +121,14 @@ public:
     // grid from the active cell on; the pasted rows are checked without
     // messages, the grid keeps 5 empty rows below its data and the dirty flag
     // is set. No pasted row is ever lost. An empty clipboard does nothing.
+    // Rows end at CR LF, LF or a lone CR. A text that the grid leaves out
+    // (fields past its last column, a tick box's text that means neither a
+    // tick nor none) is told in one box; everything else is pasted whole.
     void PasteInsert();
     void PasteOverwrite();
+    // Text pasted by the mouse (the grid's pasteText), over the grid from
+    // the active cell on, as PasteOverwrite pastes the clipboard's.
+    void PasteText(const QString& text);
     // The questions before a save (blnUnloading false) or a close (true);
     // blnShouldHaveData is true when the form reports activity. Returns Stay,
     // Save or CloseWithoutSaving.
@@ -212,8 +218,7 @@ private:
     int ValidateAllRows();
     void mProgress_Execute();
     qint32 ShowExitOptions(bool blnShouldHaveData);
-    int ClipboardRowCount() const;
-    void paste(bool insert);
+    void paste(const QString& text, bool insert);
     void endLoad();
     void beginLoadRow(qint32 lngRow);
 

@@ -2,6 +2,7 @@
 
 #include "Vezedad/reportfile/ReportFile.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Dazozuvi {
@@ -65,31 +66,42 @@ QValidator::State CellInputFilter::checkType(const CellType& type, QStringView i
 }
 
 QValidator::State CellInputFilter::validate(QString& input, int& pos) const {
+    // What changed: input between what it shares with the text before at
+    // its start and at its end.
+    const QStringView before(m_before);
+    const qsizetype common = std::min(before.size(), input.size());
+    qsizetype first = 0;
+    while (first < common && before[first] == input[first]) ++first;
+    qsizetype tail = 0;
+    while (tail < common - first && before[before.size() - 1 - tail] == input[input.size() - 1 - tail]) ++tail;
+    qsizetype last = input.size() - tail; // the change is input[first, last)
+
     QString message;
-    qsizetype firstRefused = -1;
-    for (qsizetype i = 0; i < input.size(); ++i) {
-        message = refusedCharacterMessage(input, i);
-        if (!message.isEmpty()) {
-            firstRefused = i;
-            break;
-        }
-    }
-    if (firstRefused >= 0) {
+    for (qsizetype i = first; i < last && message.isEmpty(); ++i) message = refusedCharacterMessage(input, i);
+    if (!message.isEmpty()) {
         QString kept;
         kept.reserve(input.size());
+        kept.append(QStringView(input).first(first));
         int newPos = pos;
-        for (qsizetype i = 0; i < input.size(); ++i) {
+        for (qsizetype i = first; i < last; ++i) {
             if (refusedCharacterMessage(input, i).isEmpty()) {
                 kept.append(input[i]);
             } else if (i < pos) {
                 --newPos;
             }
         }
+        const qsizetype keptChange = kept.size() - first;
+        kept.append(QStringView(input).sliced(last));
         input = kept;
         pos = newPos;
+        last = first + keptChange;
         if (m_onRefused) m_onRefused(message);
     }
-    return checkType(m_type, input);
+    const State whole = checkType(m_type, input);
+    if (whole != Invalid || checkType(m_type, before) != Invalid) return whole;
+    // The rule refused the text before the change: the change is judged by
+    // its own characters, so that the rest of the text is kept as it was.
+    return checkType(m_type, QStringView(input).sliced(first, last - first)) == Invalid ? Invalid : Intermediate;
 }
 
 } // namespace Dazozuvi

@@ -16,6 +16,12 @@ QString refusedCharacterMessage(QStringView text, qsizetype index);
 // Restricts what is typed into a cell's editor: drops refused characters
 // (telling onRefused why, once per edit) and holds the column type's rules.
 // Text already in a cell is never judged: only what the user changes is.
+// The filter compares each new text with the text the editor showed before
+// it (given by shown, connected to the editor's textChanged): the characters
+// that came in are judged, and a character the editor already showed (a TAB
+// in a stored name) stays, wherever the user types. A text the type's rule
+// refused before the change (a stored or pasted "12203-1234" in a column of
+// five digits) takes a change whose own characters the rule allows.
 class CellInputFilter : public QValidator {
     Q_OBJECT
 
@@ -24,12 +30,16 @@ public:
 
     State validate(QString& input, int& pos) const override;
 
+    // The text the editor shows now, the one the next change is judged from.
+    void shown(const QString& text) { m_before = text; }
+
     // The column type's rule alone, without the refused characters.
     static State checkType(const CellType& type, QStringView input);
 
 private:
     CellType m_type;
     std::function<void(const QString&)> m_onRefused;
+    QString m_before;
 };
 
 } // namespace Dazozuvi

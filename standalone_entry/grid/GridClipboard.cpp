@@ -16,10 +16,33 @@ QString blockText(const GridModel& model, int row1, int col1, int row2, int col2
     return out;
 }
 
+namespace {
+
+// Where the line end at or after from starts (the text's size when there is
+// none), and where the text after it starts.
+qsizetype lineEnd(QStringView text, qsizetype from, qsizetype& next) {
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    for (qsizetype i = from; i < n; ++i) {
+        if (p[i] == u'\n') {
+            next = i + 1;
+            return i;
+        }
+        if (p[i] == u'\r') {
+            next = i + 1 < n && p[i + 1] == u'\n' ? i + 2 : i + 1;
+            return i;
+        }
+    }
+    next = n;
+    return n;
+}
+
+} // namespace
+
 int rowCount(QStringView text) {
-    if (text.isEmpty()) return 0;
-    const qsizetype feeds = text.count(QLatin1Char('\n'));
-    return int(feeds + (text.endsWith(QLatin1Char('\n')) ? 0 : 1));
+    int rows = 0;
+    for (qsizetype at = 0; at < text.size(); ++rows) lineEnd(text, at, at);
+    return rows;
 }
 
 bool holdsBlock(QStringView text) { return text.contains(QLatin1Char('\t')) || rowCount(text) > 1; }
@@ -33,12 +56,8 @@ QStringView withoutLineEnd(QStringView text) {
 bool Rows::next(QVarLengthArray<QStringView, 32>& cells) {
     cells.clear();
     if (m_pos >= m_text.size()) return false;
-    qsizetype end = m_text.indexOf(QLatin1Char('\n'), m_pos);
-    const qsizetype next = end < 0 ? m_text.size() : end + 1;
-    if (end < 0)
-        end = m_text.size();
-    else if (end > m_pos && m_text[end - 1] == QLatin1Char('\r'))
-        --end;
+    qsizetype next = 0;
+    const qsizetype end = lineEnd(m_text, m_pos, next);
     QStringView line = m_text.sliced(m_pos, end - m_pos);
     m_pos = next;
     for (;;) {

@@ -6,12 +6,16 @@
 #include "Vezedad/ui/Ui.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 
@@ -42,8 +46,6 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         combo->setCompleter(nullptr);
         combo->addItems(type.items);
         combo->setFrame(false);
-        // The line edit has the focus and sees the keys first.
-        combo->lineEdit()->installEventFilter(const_cast<GridDelegate*>(this));
         editor = combo;
     } else {
         auto* line = new QLineEdit(parent);
@@ -58,6 +60,12 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     auto* filter = new CellInputFilter(
         type, [grid](const QString& message) { grid->editorRefused(message); }, editor);
     filter->setObjectName(QStringLiteral("cellInputFilter"));
+    // The filter judges each change from the text the editor showed before.
+    QLineEdit* typed = lineEdit(editor);
+    filter->shown(typed->text());
+    connect(typed, &QLineEdit::textChanged, filter, &CellInputFilter::shown);
+    // Text dropped or pasted by the mouse goes the way of the paste keys.
+    typed->installEventFilter(const_cast<GridDelegate*>(this));
     m_grid.m_editor = editor;
     return editor;
 }
@@ -199,6 +207,25 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
             connect(action, &QAction::triggered, grid, [grid] { grid->editorPaste(Qt::Key_V, Qt::ControlModifier); });
         }
         menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        // The X selection, pasted by the middle button where it was pressed.
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::MiddleButton || object != lineEdit(editor)) return false;
+        if (QGuiApplication::clipboard()->supportsSelection())
+            m_grid.editorPasteText(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        QLineEdit* line = lineEdit(editor);
+        if (object != line || !drop->mimeData()->hasText()) return false;
+        line->deselect();
+        line->setCursorPosition(line->cursorPositionAt(drop->position().toPoint()));
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        m_grid.editorPasteText(drop->mimeData()->text());
         return true;
     }
     case QEvent::FocusOut: {

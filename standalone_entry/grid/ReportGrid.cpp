@@ -9,14 +9,17 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QToolTip>
 
 #include <algorithm>
+#include <limits>
 
 namespace Dazozuvi {
 
@@ -48,6 +51,9 @@ ReportGrid::ReportGrid(QWidget* parent) : QTableView(parent) {
     setTabKeyNavigation(true);
     setWordWrap(false);
     setCornerButtonEnabled(true);
+    // Text dropped on a cell is pasted there (see dropEvent).
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
 
@@ -537,14 +543,40 @@ void ReportGrid::editorPaste(int key, Qt::KeyboardModifiers modifiers) {
     if (!m_editor) return;
     const QString text = QGuiApplication::clipboard()->text();
     if (!GridClipboard::holdsBlock(text)) {
-        if (QLineEdit* line = GridDelegate::lineEdit(m_editor))
-            line->insert(GridClipboard::withoutLineEnd(text).toString());
+        insertWhole(GridClipboard::withoutLineEnd(text));
         return;
     }
     // The editor would drop the TABs and line breaks and run the fields
     // together: the key goes to the key table, whose paste leaves edit mode
     // first. Where nobody answers it, nothing is pasted.
     emit keyDown(key, shiftState(modifiers));
+}
+
+void ReportGrid::editorPasteText(const QString& text) {
+    if (!m_editor) return;
+    if (!GridClipboard::holdsBlock(text)) {
+        insertWhole(GridClipboard::withoutLineEnd(text));
+        return;
+    }
+    // A block goes into cells from the cell being edited, as the paste keys
+    // put it; after the mouse's event, since the paste may have to tell the
+    // user something in a box.
+    QMetaObject::invokeMethod(
+        this, [this, text] { emit pasteText(text); }, Qt::QueuedConnection);
+}
+
+void ReportGrid::insertWhole(QStringView text) {
+    QLineEdit* line = m_editor ? GridDelegate::lineEdit(m_editor) : nullptr;
+    if (!line || text.isEmpty()) return;
+    // The typing limit and the filter judge keys: text that arrives whole
+    // goes in whole, and the check judges it when the edit ends. The limit
+    // comes down again as the user's text gets shorter (Ui::ShowWhole).
+    const qsizetype after = line->text().size() - line->selectedText().size() + text.size();
+    if (line->maxLength() < after) line->setMaxLength(int(std::min<qsizetype>(after, std::numeric_limits<int>::max())));
+    const QValidator* filter = line->validator();
+    line->setValidator(nullptr);
+    line->insert(text.toString());
+    line->setValidator(filter);
 }
 
 void ReportGrid::editorRefused(const QString& message) {
@@ -680,6 +712,7 @@ void ReportGrid::mousePressEvent(QMouseEvent* event) {
         return;
     }
     event->accept();
+    if (event->button() == Qt::MiddleButton) m_middlePressed = index;
     if (event->button() != Qt::LeftButton) return;
     m_pressedIndex = index;
     m_dragging = false;
@@ -735,8 +768,20 @@ void ReportGrid::mouseMoveEvent(QMouseEvent* event) {
 void ReportGrid::mouseReleaseEvent(QMouseEvent* event) {
     m_dragging = false;
     event->accept();
-    if (event->button() != Qt::LeftButton) return;
     const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::MiddleButton) {
+        // The X selection is pasted on the cell clicked, as a paste key
+        // pastes the clipboard on the active cell.
+        const bool same = index.isValid() && index == m_middlePressed;
+        m_middlePressed = QPersistentModelIndex();
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!same || isReadOnly() || !clipboard->supportsSelection()) return;
+        const QString text = clipboard->text(QClipboard::Selection);
+        if (text.isEmpty() || (index != currentIndex() && !userMoveTo(index))) return;
+        emit pasteText(text);
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
     if (index.isValid() && index == m_pressedIndex) emit click(index.column() + 1, index.row() + 1);
 }
 
@@ -753,6 +798,49 @@ void ReportGrid::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
     // A mouse right click was reported when the button went down.
     if (event->reason() == QContextMenuEvent::Keyboard) keyboardContextMenu();
+}
+
+QModelIndex ReportGrid::dropTarget(const QPoint& pos, const QMimeData* data) const {
+    if (isReadOnly() || !data || !data->hasText()) return {};
+    return indexAt(pos);
+}
+
+void ReportGrid::dragEnterEvent(QDragEnterEvent* event) {
+    if (isReadOnly() || !event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void ReportGrid::dragMoveEvent(QDragMoveEvent* event) {
+    if (!dropTarget(event->position().toPoint(), event->mimeData()).isValid()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void ReportGrid::dropEvent(QDropEvent* event) {
+    const QPersistentModelIndex index = dropTarget(event->position().toPoint(), event->mimeData());
+    if (!index.isValid()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    // Text dropped on a cell is pasted there, whole rows and all, once the
+    // drop is over: the paste may tell the user something in a box.
+    const QString text = event->mimeData()->text();
+    QMetaObject::invokeMethod(
+        this,
+        [this, index, text] {
+            if (!index.isValid() || (index != currentIndex() && !userMoveTo(index))) return;
+            emit pasteText(text);
+        },
+        Qt::QueuedConnection);
 }
 
 void ReportGrid::keyboardContextMenu() {
@@ -898,11 +986,17 @@ int ReportGrid::clipboardPaste() {
 }
 
 int ReportGrid::clipboardPaste(qint64& fieldsLeftOut, qint64& rowsLeftOut) {
-    fieldsLeftOut = 0;
-    rowsLeftOut = 0;
-    const QString text = QGuiApplication::clipboard()->text();
+    const PasteOutcome outcome = paste(QGuiApplication::clipboard()->text());
+    fieldsLeftOut = outcome.fieldsLeftOut;
+    rowsLeftOut = outcome.rowsLeftOut;
+    return outcome.rows;
+}
+
+ReportGrid::PasteOutcome ReportGrid::paste(const QString& text) {
+    constexpr int kNamed = 5;
+    PasteOutcome outcome;
     const int rows = GridClipboard::rowCount(text);
-    if (rows == 0) return 0;
+    if (rows == 0) return outcome;
     if (isEditing()) finishEdit(true);
     const QModelIndex current = currentIndex();
     const int firstRow = current.isValid() ? current.row() : 0;
@@ -912,15 +1006,39 @@ int ReportGrid::clipboardPaste(qint64& fieldsLeftOut, qint64& rowsLeftOut) {
     GridClipboard::Rows reader(text);
     QVarLengthArray<QStringView, 32> cells;
     const qsizetype room = std::max(m_model->columnCount() - firstCol, 0);
+    // Tick boxes among the columns pasted into: only a text that means a
+    // tick or none goes into one.
+    QList<int> ticks;
+    for (int c = firstCol; c < m_model->columnCount(); ++c)
+        if (m_model->column(c).type.kind == CellType::Check) ticks << c;
+    // The text a tick box keeps, while its row is written: the views into
+    // it stay valid as the list grows, since a string's text never moves.
+    QList<QString> was;
     for (int r = firstRow; reader.next(cells); ++r) {
+        was.clear();
+        for (int c : ticks) {
+            const qsizetype i = c - firstCol;
+            if (i >= cells.size()) break;
+            const QStringView mark = Vezedad::trimBlanks(cells[i]);
+            if (mark.isEmpty() || mark == u"0" || mark == u"1") {
+                cells[i] = mark;
+                continue;
+            }
+            ++outcome.notTicks;
+            outcome.notTickColumn = c + 1;
+            if (outcome.notTicksNamed.size() < kNamed) outcome.notTicksNamed.append({r + 1, cells[i].toString()});
+            was.append(m_model->text(r, c));
+            cells[i] = was.last();
+        }
         m_model->setCells(r, firstCol, cells.data(), cells.size());
         qint64 leftOut = 0;
         for (qsizetype i = room; i < cells.size(); ++i)
             if (!Vezedad::trimBlanks(cells[i]).isEmpty()) ++leftOut;
-        fieldsLeftOut += leftOut;
-        rowsLeftOut += leftOut > 0 ? 1 : 0;
+        outcome.fieldsLeftOut += leftOut;
+        outcome.rowsLeftOut += leftOut > 0 ? 1 : 0;
     }
-    return rows;
+    outcome.rows = rows;
+    return outcome;
 }
 
 GridBlock ReportGrid::printedCells() const {

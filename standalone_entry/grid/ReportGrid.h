@@ -2,9 +2,12 @@
 #include "grid/GridModel.h"
 #include "grid/GridTypes.h"
 
+#include <QPair>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTableView>
+
+class QMimeData;
 
 namespace Dazozuvi {
 
@@ -31,11 +34,16 @@ class GridHeader;
 // a line break before the end) raises keyDown as on the grid, so that the
 // block goes into cells as Edit > Paste puts it, and never into one cell. A
 // single line goes into the editor at the cursor, without its line break.
+// The mouse pastes the same way: a middle click (the X selection) or a drop
+// of text on a cell, or in the open editor when it brings a block, raises
+// pasteText for the grid's controller; one line goes into the open editor.
 //
 // The cell editor refuses "|", TAB, CR, LF and characters Windows-1252 cannot
 // hold: they are dropped and the reason shows in a tool tip at the cell.
 // inputRefused carries the reason too; it is raised while the editor takes
-// the typing, so its handlers must not open modal windows.
+// the typing, so its handlers must not open modal windows. The typing limit
+// and the refusals stop keys only: a line pasted or dropped into the editor,
+// and what the cell already held, go in and stay whole.
 class ReportGrid : public QTableView {
     Q_OBJECT
 
@@ -141,6 +149,20 @@ public:
     void clipboardCut();
     int clipboardPaste();
     int clipboardPaste(qint64& fieldsLeftOut, qint64& rowsLeftOut);
+    // What a paste of rows did besides writing them.
+    struct PasteOutcome {
+        int rows = 0; // the rows written
+        qint64 fieldsLeftOut = 0;
+        qint64 rowsLeftOut = 0;
+        // A tick box takes "1" (ticked), "0", nothing or blanks (not ticked),
+        // and leaves its cell as it was for any other text: how many, and
+        // the first few as row and text.
+        qint64 notTicks = 0;
+        QList<QPair<int, QString>> notTicksNamed;
+        int notTickColumn = 0;
+    };
+    // Text of rows pasted at the active cell, as clipboardPaste does.
+    PasteOutcome paste(const QString& text);
 
     // What a printout holds and its page header and footer mark-up.
     QString printHeader() const { return m_printHeader; }
@@ -186,6 +208,12 @@ signals:
     void click(int col, int row);
     // The cell editor dropped characters that a cell cannot hold.
     void inputRefused(int col, int row, const QString& message);
+    // Text pasted by the mouse (a middle click, a drop) to go into cells
+    // from the active cell on, as Edit > Paste puts the clipboard's rows; an
+    // edit may still be open. A drop, and a block from the open editor,
+    // raise it once the mouse's event is over, so that its handler may show
+    // a box.
+    void pasteText(const QString& text);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -194,6 +222,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -236,6 +267,12 @@ private:
     void editorKey(QKeyEvent* event);
     // A paste into the open editor by key, or by its menu as Ctrl+V.
     void editorPaste(int key, Qt::KeyboardModifiers modifiers);
+    // Text pasted into the open editor by the mouse.
+    void editorPasteText(const QString& text);
+    // One line into the open editor at its cursor, whole.
+    void insertWhole(QStringView text);
+    // The cell a drop at pos would paste into, if any.
+    QModelIndex dropTarget(const QPoint& pos, const QMimeData* data) const;
     void editorRefused(const QString& message);
     void applyColumnWidths();
     void updateRowHeight();
@@ -260,6 +297,7 @@ private:
     bool m_extendLastBlock = false;
     bool m_dragging = false;
     QPersistentModelIndex m_pressedIndex;
+    QPersistentModelIndex m_middlePressed; // where the middle button went down
     int m_headerAnchor = -1;
     Qt::Orientation m_headerAnchorOrientation = Qt::Horizontal;
     bool m_repaintSuspended = false;

@@ -29,12 +29,11 @@
 #include <QDirIterator>
 #include <QMap>
 #include <QScopeGuard>
-#include <QSysInfo>
 
 #include <cerrno>
-#include <csignal>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -49,6 +48,8 @@ enum class Condition {
     SixLetters,        // a user's file of the file's name + "." + six letters, older than a minute
     OtherCopy,         // another copy saves the file after it was read
     DeadLock,          // the lock of a holder that died, another member of the folder's group
+    LiveLock,          // another member's copy at work holds a lock that this member cannot read
+    UsersLock,         // a user's own file of the lock's name, older than a minute
     HardLink,          // the file has a second name
     LongestName,       // the file's name is the longest the folder takes
     ReadOnlyFolder,    // the folder is write-protected after the file was read
@@ -89,6 +90,8 @@ QString nameOf(Condition condition) {
     case Condition::SixLetters: return QStringLiteral("six letters");
     case Condition::OtherCopy: return QStringLiteral("another copy's save");
     case Condition::DeadLock: return QStringLiteral("dead lock of another user");
+    case Condition::LiveLock: return QStringLiteral("another user's live lock, unreadable");
+    case Condition::UsersLock: return QStringLiteral("a user's file of the lock's name");
     case Condition::HardLink: return QStringLiteral("hard link");
     case Condition::LongestName: return QStringLiteral("longest name");
     case Condition::ReadOnlyFolder: return QStringLiteral("read-only folder");
@@ -131,7 +134,11 @@ Outcome expected(Writer writer, Condition condition) {
     case Condition::FillsWhileWriting:
     case Condition::RootsAttribute:
     case Condition::LinkToNothing:
-    case Condition::LinkLoop: return Outcome::Refused;
+    case Condition::LinkLoop:
+    // Nothing can tell that such a lock's holder is gone; a file that is
+    // not this program's lock is never touched.
+    case Condition::LiveLock:
+    case Condition::UsersLock: return Outcome::Refused;
     default: return Outcome::Kept;
     }
 }
@@ -139,12 +146,6 @@ Outcome expected(Writer writer, Condition condition) {
 bool needsSmallDisk(Condition condition) {
     return condition == Condition::ReadOnlyFolder || condition == Condition::FullDisk ||
            condition == Condition::FillsWhileWriting;
-}
-
-// Rows where the saver is another member of the folder's group: they run
-// outside the small disk, where the test (as root) can act as one.
-bool needsAnotherUser(Condition condition) {
-    return condition == Condition::DeadLock || condition == Condition::RootsAttribute;
 }
 
 bool isLink(Condition condition) { return condition == Condition::LinkToNothing || condition == Condition::LinkLoop; }
@@ -216,12 +217,67 @@ QStringList newCopiesIn(const QString& folder) {
     return found;
 }
 
-// A process id that no process has.
-qint64 deadProcess() {
-    for (qint64 pid = 4194300; pid > 1; --pid)
-        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) return pid;
-    return 0;
+// Rows where the saver is another member of the folder's group: they run
+// outside the small disk, where the test (as root) can act as one.
+bool anotherUser(Condition condition) {
+    return condition == Condition::DeadLock || condition == Condition::LiveLock ||
+           condition == Condition::RootsAttribute;
 }
+
+// Another member's copy of the program (a second user of the shared group,
+// under a private umask) that takes the lock of a file: it ends at once,
+// leaving its lock behind, or (live) makes its lock its own alone and holds
+// it until this ends.
+class LockHolder {
+public:
+    LockHolder(const QString& path, bool live) {
+        int up[2], down[2];
+        if (::pipe(up) != 0 || ::pipe(down) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(up[0]);
+            ::close(down[1]);
+            char ok = 0;
+            {
+                TestSupport::AnotherUser as({TestSupport::AnotherUser::kGid}, TestSupport::AnotherUser::kSecondUid);
+                ::umask(077);
+                auto* lock = new Vezedad::FileWriter::Lock(path);
+                ok = as.ok() && lock->take() == Vezedad::FileWriter::Lock::Outcome::Taken &&
+                     (!live || ::chmod(QFile::encodeName(lock->lockPath()).constData(), 0600) == 0);
+                if (ok && live) {
+                    if (::write(up[1], &ok, 1) != 1) ::_exit(4);
+                    char done;
+                    (void)::read(down[0], &done, 1);
+                    ::_exit(0);
+                }
+            }
+            (void)::write(up[1], &ok, 1);
+            ::_exit(0);
+        }
+        ::close(up[1]);
+        ::close(down[0]);
+        m_end = down[1];
+        char ok = 0;
+        m_ok = m_pid > 0 && ::read(up[0], &ok, 1) == 1 && ok;
+        ::close(up[0]);
+        if (!live) end();
+    }
+    ~LockHolder() { end(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    bool ok() const { return m_ok; }
+    void end() {
+        if (m_end >= 0) ::close(m_end);
+        m_end = -1;
+        if (m_pid > 0) ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_end = -1;
+    bool m_ok = false;
+};
 
 // Gives a folder and all in it to the shared group, as a shared folder is.
 void shareWithGroup(const QString& folder) {
@@ -567,11 +623,12 @@ private Q_SLOTS:
         const Writer writers[] = {Writer::Report,      Writer::ListRead, Writer::ListReadInPart,  Writer::Identity,
                                   Writer::ProductList, Writer::Settings, Writer::ExceptionReport, Writer::Pdf};
         const Condition conditions[] = {
-            Condition::Plain,          Condition::SixLetters,    Condition::OtherCopy,
-            Condition::DeadLock,       Condition::HardLink,      Condition::LongestName,
-            Condition::ReadOnlyFolder, Condition::FullDisk,      Condition::FillsWhileWriting,
-            Condition::LikeNewCopy,    Condition::AccessList,    Condition::RootsAttribute,
-            Condition::FolderSync,     Condition::LinkToNothing, Condition::LinkLoop};
+            Condition::Plain,         Condition::SixLetters,        Condition::OtherCopy,
+            Condition::DeadLock,      Condition::LiveLock,          Condition::UsersLock,
+            Condition::HardLink,      Condition::LongestName,       Condition::ReadOnlyFolder,
+            Condition::FullDisk,      Condition::FillsWhileWriting, Condition::LikeNewCopy,
+            Condition::AccessList,    Condition::RootsAttribute,    Condition::FolderSync,
+            Condition::LinkToNothing, Condition::LinkLoop};
         for (bool named : {false, true})
             for (Writer writer : writers)
                 for (Condition condition : conditions) {
@@ -588,7 +645,7 @@ private Q_SLOTS:
         // Where the row runs: see the top of the file.
         const bool onSmallDisk = !SmallDisk::folder().isEmpty();
         const bool ranOnSmallDisk = qEnvironmentVariableIsSet("ZIDIVO_WRITERS_RAN_ON_SMALL_DISK");
-        if (needsAnotherUser(condition)) {
+        if (anotherUser(condition)) {
             if (onSmallDisk) QSKIP("runs outside the small disk, where the test can act as another user");
             if (::geteuid() != 0) QSKIP("acting as another user needs root");
         } else if (ranOnSmallDisk) {
@@ -632,7 +689,16 @@ private Q_SLOTS:
         }
         if (condition == Condition::HardLink)
             QCOMPARE(::link(QFile::encodeName(made.path).constData(), QFile::encodeName(link).constData()), 0);
-        if (needsAnotherUser(condition)) shareWithGroup(m_folder);
+        if (anotherUser(condition)) shareWithGroup(m_folder);
+        const QString lock = Vezedad::FileWriter::Lock(made.path).lockPath();
+        const QByteArray usersLock = "My notes on this report, not a lock\r\n";
+        if (condition == Condition::UsersLock) {
+            TestSupport::writeFile(lock, usersLock);
+            QFile notes(lock);
+            QVERIFY(notes.open(QIODevice::ReadWrite));
+            QVERIFY(notes.setFileTime(QDateTime::currentDateTime().addSecs(-300), QFileDevice::FileModificationTime));
+        }
+        std::optional<LockHolder> holder;
         QMap<QByteArray, QByteArray> attributes;
         if (condition == Condition::AccessList) {
             // The colleague: a user of their own, or where a private user
@@ -683,16 +749,13 @@ private Q_SLOTS:
                     TestSupport::writeFile(made.path, made.other);
                 otherSaved = true;
                 break;
-            case Condition::DeadLock: {
-                // The holder was another member of the group; its lock, made
-                // under its own private umask, outlived it.
-                const QString lock = Vezedad::FileWriter::Lock(made.path).lockPath();
-                TestSupport::writeFile(lock, QByteArray::number(deadProcess()) + '\n' +
-                                                 QCoreApplication::applicationName().toUtf8() + '\n' +
-                                                 QSysInfo::machineHostName().toUtf8() + '\n');
-                const QByteArray l = QFile::encodeName(lock);
-                QCOMPARE(::chown(l.constData(), TestSupport::AnotherUser::kUid + 1, TestSupport::AnotherUser::kGid), 0);
-                QCOMPARE(::chmod(l.constData(), 0600), 0);
+            case Condition::DeadLock:
+            case Condition::LiveLock: {
+                // The holder is another member of the group, its copy under
+                // its own private umask: one that died, or one at work that
+                // made its lock its own alone.
+                holder.emplace(made.path, condition == Condition::LiveLock);
+                QVERIFY2(holder->ok(), "the other member's copy could not take the lock");
                 asAnotherMember();
                 break;
             }
@@ -723,6 +786,7 @@ private Q_SLOTS:
         loadChangeSave(writer, made, between, condition == Condition::FolderSync ? 2 : 1, seen);
         m_saveAs.clear();
         user.reset();
+        holder.reset();
         Vezedad::FileWriter::setFolderSyncCall(nullptr);
         if (frozen) SmallDisk::thaw(folder, QString());
         if (onSmallDisk) SmallDisk::unfill();
@@ -805,8 +869,21 @@ private Q_SLOTS:
         for (const QString& place : {folder, QFileInfo(target).absolutePath()})
             for (const QString& leftover : newCopiesIn(place))
                 if (place + QLatin1Char('/') + leftover != usersFile) wrong << QStringLiteral("left: ") + leftover;
-        if (QFileInfo::exists(Vezedad::FileWriter::Lock(made.path).lockPath()) && condition != Condition::DeadLock)
+        if (condition == Condition::UsersLock) {
+            if (TestSupport::readFile(lock) != usersLock ||
+                QFileInfo(lock).lastModified().secsTo(QDateTime::currentDateTime()) < 200)
+                wrong << QStringLiteral("the user's file ") + lock + QStringLiteral(" was touched");
+            if (!seen.told.join(QLatin1Char(' ')).contains(lock))
+                wrong << QStringLiteral("nobody named ") + lock + QStringLiteral(": ") +
+                             seen.told.join(QStringLiteral(" / "));
+        } else if (condition == Condition::LiveLock) {
+            if (!QFileInfo::exists(lock)) wrong << QStringLiteral("the live holder's lock was removed");
+            if (!seen.told.join(QLatin1Char(' ')).contains(lock))
+                wrong << QStringLiteral("nobody named ") + lock + QStringLiteral(": ") +
+                             seen.told.join(QStringLiteral(" / "));
+        } else if (QFileInfo::exists(lock)) {
             wrong << QStringLiteral("its lock is left");
+        }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     }
 };

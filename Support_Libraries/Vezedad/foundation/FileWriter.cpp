@@ -511,7 +511,6 @@ void FileWriter::writeAll(const char* data, qint64 size) {
     m_written += size;
     if (m_marked) mark();
     if (m_written - m_started >= kStartEvery && m_canStart) startWriting();
-    if (m_lock) m_lock->keepFresh();
 }
 
 void FileWriter::startWriting() {
@@ -531,8 +530,11 @@ void FileWriter::startWriting() {
 
 bool FileWriter::commit(const Check& beforeReplacing) {
     flush();
+    saveStep(SaveStep::BeforeSync);
     settle();
+    saveStep(SaveStep::AfterSync);
     if (beforeReplacing) {
+        saveStep(SaveStep::BeforeCheck);
         bool replace = false;
         try {
             replace = beforeReplacing();
@@ -544,6 +546,7 @@ bool FileWriter::commit(const Check& beforeReplacing) {
             discard();
             return false;
         }
+        saveStep(SaveStep::AfterCheck);
     }
     if (m_marked) {
         // The mark is cut off, and that is on the disk too, before the copy
@@ -552,7 +555,9 @@ bool FileWriter::commit(const Check& beforeReplacing) {
         m_marked = false;
         settle();
     }
+    saveStep(SaveStep::BeforeRename);
     putInPlace();
+    saveStep(SaveStep::AfterRename);
     m_done = true;
     syncFolder();
     // Let go only now: the next copy's check sees the file in place.

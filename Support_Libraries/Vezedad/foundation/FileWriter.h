@@ -74,7 +74,6 @@ class VEZEDAD_EXPORT FileWriter {
 public:
     // The lock every save of a file takes (FileLock.h).
     using Lock = FileLock;
-    static constexpr int kStaleAfter = FileLock::kStaleAfter;
     static constexpr int kLockWait = FileLock::kLockWait;
     static int setLockWait(int milliseconds) { return FileLock::setLockWait(milliseconds); }
 

@@ -177,6 +177,26 @@ void Identity::CheckPropertyValue(qint32 property, const QString& value) const {
     checkField(knownField(property, QStringLiteral(".CheckPropertyValue")), value);
 }
 
+void Identity::TakeEnteredValue(qint32 property, const QString& value) {
+    const Field& field = knownField(property, QStringLiteral(".TakeEnteredValue"));
+    QString& stored = this->*field.member;
+    if (stored == value) return;
+    // What the entry adds to the field: a character the field held already
+    // (a tab read from the file) stays where it is as the user types around it.
+    QHash<QChar, qsizetype> held;
+    for (const QChar c : stored) ++held[c];
+    QString added;
+    for (const QChar c : value)
+        if (held.value(c) > 0)
+            --held[c];
+        else
+            added += c;
+    refuseUnsafeText(added, GetPropertyName(field.id), kSource + QLatin1String(field.suffix));
+    stored = value;
+    m_changed = true;
+    NotifyChange(field.id, value);
+}
+
 void Identity::SetPropertyValue(qint32 property, const QString& newValue) {
     QString copy = newValue;
     SetPropertyValue(property, copy);

@@ -82,6 +82,14 @@ public:
     // changes nothing; returns when the value would be taken. Tells a value
     // the identity already holds as a typed one would be told.
     void CheckPropertyValue(qint32 property, const QString& value) const;
+    // Holds value as the text the user entered in the property's box,
+    // whatever the field's rules say of it (CheckPropertyValue tells that),
+    // so that what a box shows is what the identity holds, saves and sends.
+    // Refuses, raising as SetPropertyValue does, only a character that the
+    // file cannot keep as it is (a "|", a line break, a double quote, a
+    // control character, one Windows-1252 lacks) and that the field did not
+    // hold already.
+    void TakeEnteredValue(qint32 property, const QString& value);
 
     // Empty arguments mean the report's year folder and "identity.txt"; the
     // caller's variables receive the values used. Reads the first line that

@@ -189,7 +189,16 @@ bool folderWritable(HKEY hive) { return writeRefusal(hive).isEmpty(); }
 template <class Change> qint32 modifyHiveLocked(HKEY hive, Change&& change, QString& keptAs, QString& splitFrom) {
     const QString path = hiveFile(hive);
     FileWriter::Lock lock(path);
-    switch (lock.take()) {
+    const FileWriter::Lock::Outcome taken = lock.take();
+    if (taken != FileWriter::Lock::Outcome::Taken) {
+        // What the lock says (which file, held by whom) is the failure told.
+        try {
+            lock.raise(QStringLiteral("FileSystemObject"));
+        } catch (const ErrorInfo& error) {
+            gLastWriteFailure = error.Description();
+        }
+    }
+    switch (taken) {
     case FileWriter::Lock::Outcome::Taken: break;
     case FileWriter::Lock::Outcome::Refused: return ERROR_ACCESS_DENIED;
     case FileWriter::Lock::Outcome::NoRoom: return ERROR_DISK_FULL;

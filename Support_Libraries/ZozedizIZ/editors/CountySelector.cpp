@@ -93,13 +93,16 @@ QString CountySelector::GetCountyCode(const QString& originalCode) {
 }
 
 QString CountySelector::SelectCounty(const QString& originalCode) {
-    if (!originalCode.isEmpty()) m_dialog->setSelectedCode(twoDigitCode(originalCode));
+    // The list opens on the line's county, else on the one last picked,
+    // else on none: Enter takes only what the user sees highlighted.
+    m_dialog->setSelectedCode(originalCode.isEmpty() ? m_lastPicked : twoDigitCode(originalCode));
     m_dialog->setDoingSetup(false);
     Vezedad::Ui::ExecModal(*m_dialog);
     if (m_dialog->Cancelled()) {
         ResetBehavior();
         return QString();
     }
+    if (!m_dialog->SelectedCode().isEmpty()) m_lastPicked = m_dialog->SelectedCode();
     // The user may have changed the behaviour in the window.
     QString code;
     switch (m_dialog->Behavior()) {
@@ -115,10 +118,12 @@ void CountySelector::Setup() {
     m_dialog->setDoingSetup(true);
     try {
         Vezedad::Ui::ExecModal(*m_dialog);
-        if (m_dialog->Cancelled())
+        if (m_dialog->Cancelled()) {
             ResetBehavior();
-        else
+        } else {
+            if (!m_dialog->SelectedCode().isEmpty()) m_lastPicked = m_dialog->SelectedCode();
             CheckBehaviorChanged();
+        }
     } catch (...) {
         m_dialog->setDoingSetup(false);
         throw;

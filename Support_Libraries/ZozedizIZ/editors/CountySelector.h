@@ -55,6 +55,10 @@ private:
     // What the user last accepted: tells a change, and undoes a cancel.
     qint32 m_confirmedBehavior = 0;
     QString m_confirmedDefault;
+    // The county last picked by this selector's user, which the pop-up
+    // offers for a line without one of its own: never a row only passed
+    // over before a cancel.
+    QString m_lastPicked;
 };
 
 } // namespace ZozedizIZ

@@ -152,7 +152,8 @@ frmCountyCodes::frmCountyCodes(QWidget* parent) : QDialog(parent) {
     for (qsizetype i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     // Enter in the list is the default button's: OK takes the row the user
-    // picked, never merely the one the focus rests on.
+    // picked and sees highlighted, and is off in the pop-up until there is
+    // one.
     connectGuarded(lstCountyCodes, &QListWidget::itemSelectionChanged, this,
                    kLocation + QStringLiteral("lstCountyCodes_Click"), [this] { lstCountyCodes_Click(); });
     connect(optBehavior, &QButtonGroup::idToggled, this, [this](int id, bool on) {
@@ -203,6 +204,11 @@ void frmCountyCodes::setSelectedCode(const QString& value) {
     }
     SelectItem(m_selectedCode.toInt());
     if (m_behavior == 1) setDefaultCode(m_selectedCode);
+}
+
+void frmCountyCodes::setDoingSetup(bool value) {
+    m_doingSetup = value;
+    if (m_loaded) AllowOK();
 }
 
 void frmCountyCodes::setSortOrder(qint32 value) {
@@ -274,6 +280,9 @@ void frmCountyCodes::FillList() {
         }
     }
     if (!m_selectedCode.isEmpty()) SelectItem(m_selectedCode.toInt());
+    // A new list has no current row, and would make its first row current
+    // as it gets the focus.
+    ShowChosenRow();
 }
 
 void frmCountyCodes::ApplyBehavior(bool switched) {
@@ -309,7 +318,16 @@ void frmCountyCodes::ShowDefaultCounty() {
                                  (value->text().isEmpty() ? QStringLiteral("(not set)") : value->text()));
 }
 
-void frmCountyCodes::AllowOK() { cmdOK->setEnabled(m_behavior != 1 || !m_defaultCode.isEmpty()); }
+void frmCountyCodes::AllowOK() {
+    // In the pop-up OK (and Enter) waits for a county: closing with none
+    // would leave the line's county to keys typed next without a list.
+    // The options themselves need none.
+    switch (m_behavior) {
+    case 1: cmdOK->setEnabled(!m_defaultCode.isEmpty()); break;
+    case 2: cmdOK->setEnabled(true); break;
+    default: cmdOK->setEnabled(m_doingSetup || !m_selectedCode.isEmpty()); break;
+    }
+}
 
 void frmCountyCodes::SelectItem(int code) {
     for (int row = 0; row < lstCountyCodes->count(); ++row) {
@@ -329,8 +347,9 @@ void frmCountyCodes::lstCountyCodes_Click() {
     } else {
         // A list that shows no county chosen (its selection cleared for want
         // of a default, or by Ctrl+click) gives none: OK never returns a
-        // county the user cannot see picked.
+        // county the user cannot see picked, and no row stays current.
         m_selectedCode.clear();
+        ShowChosenRow();
     }
     AllowOK();
 }
@@ -338,7 +357,10 @@ void frmCountyCodes::lstCountyCodes_Click() {
 bool frmCountyCodes::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lstCountyCodes->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
-            m_mouseDown = true;
+            // A Ctrl+click takes a row's choice back (or chooses it) rather
+            // than picking it: the list stays open showing what it did, and
+            // never closes on a row that the release then leaves unchosen.
+            m_mouseDown = !(static_cast<QMouseEvent*>(event)->modifiers() & Qt::ControlModifier);
         } else if (event->type() == QEvent::MouseButtonRelease) {
             Vezedad::Ui::GuardShowError(
                 kLocation + QStringLiteral("lstCountyCodes_MouseUp"), [this] { lstCountyCodes_MouseUp(); }, this);
@@ -366,23 +388,33 @@ void frmCountyCodes::optSort_Click(int index) {
 
 void frmCountyCodes::cmdOK_Click() { accept(); }
 
+void frmCountyCodes::ShowChosenRow() {
+    const QList<QListWidgetItem*> selected = lstCountyCodes->selectedItems();
+    if (!selected.isEmpty()) {
+        if (lstCountyCodes->currentItem() != selected.first())
+            lstCountyCodes->setCurrentItem(selected.first(), QItemSelectionModel::NoUpdate);
+        return;
+    }
+    // Set through the view even when there is no current row: that also
+    // keeps the view from making the first row current when the focus
+    // comes in.
+    lstCountyCodes->setCurrentIndex(QModelIndex());
+}
+
 void frmCountyCodes::FocusList() {
     if (!lstCountyCodes->isEnabled()) {
         if (QAbstractButton* option = optBehavior->checkedButton()) option->setFocus(Qt::OtherFocusReason);
         return;
     }
-    // The focus rests on the chosen county (the cell's, or the last one
-    // picked), else on the first row without choosing it: a county is only
-    // ever chosen by the user, so Down then Enter takes the second row, and
-    // Enter alone gives no code.
-    const QList<QListWidgetItem*> selected = lstCountyCodes->selectedItems();
-    if (!selected.isEmpty()) {
-        if (lstCountyCodes->currentItem() != selected.first())
-            lstCountyCodes->setCurrentItem(selected.first(), QItemSelectionModel::NoUpdate);
-    } else if (lstCountyCodes->count() > 0) {
-        lstCountyCodes->setCurrentRow(0, QItemSelectionModel::NoUpdate);
-    }
-    if (QListWidgetItem* current = lstCountyCodes->currentItem()) lstCountyCodes->scrollToItem(current);
+    // The list shows the chosen county (the cell's, or the last one picked)
+    // as current, or no row at all: a county is only ever chosen by the
+    // user, so Enter takes what is highlighted, and with nothing
+    // highlighted it does nothing; the first Down picks the first row.
+    ShowChosenRow();
+    if (QListWidgetItem* current = lstCountyCodes->currentItem())
+        lstCountyCodes->scrollToItem(current);
+    else
+        lstCountyCodes->scrollToTop();
     lstCountyCodes->setFocus(Qt::OtherFocusReason);
 }
 

@@ -32,7 +32,7 @@ public:
     bool Cancelled() const { return m_cancelled; }
     const QString& DefaultCode() const { return m_defaultCode; }
     void setDefaultCode(const QString& value);
-    void setDoingSetup(bool value) { m_doingSetup = value; }
+    void setDoingSetup(bool value);
     bool Loaded() const { return m_loaded; }
     const QString& SelectedCode() const { return m_selectedCode; }
     void setSelectedCode(const QString& value);
@@ -60,9 +60,12 @@ private:
     void ApplyDefaultCounty(bool switched);
     void ShowDefaultCounty();
     // Puts the focus where the keys work at once: the list, on its chosen
-    // row (on the first row, unchosen, when none is), or the behaviour's
-    // option while the list is off.
+    // row or on none, or the behaviour's option while the list is off.
     void FocusList();
+    // The row shown as current is the chosen one, or none: a current row
+    // that is not chosen would be highlighted and heard as if it were, and
+    // Enter would seem to take it.
+    void ShowChosenRow();
     void ApplySort();
     void FillList();
     void SelectItem(int code);

@@ -77,6 +77,11 @@ frmEPAEditor::frmEPAEditor(QWidget* parent) : QDialog(parent) {
     lstData->setMinimumSize(Twips::toPixels(QSize(5760, 4575)));
     lstData->header()->setStretchLastSection(true);
     lstData->setColumnWidth(0, Twips::toPixelsX(1800));
+    // A row shown as current is the one Edit and Delete act on: a row whose
+    // selection is taken back (Ctrl+click, Ctrl+Space) stops being current.
+    connect(lstData->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!lstData->selectionModel()->hasSelection()) ShowNoCurrentRow();
+    });
 
     struct ButtonSpec {
         QPushButton*& button;
@@ -158,6 +163,14 @@ void frmEPAEditor::SetBackColor() { Vezedad::Ui::SetBackColor(*this); }
 void frmEPAEditor::RefreshListView() {
     m_model->refresh();
     lstData->clearSelection();
+    ShowNoCurrentRow();
+}
+
+void frmEPAEditor::ShowNoCurrentRow() {
+    // Set through the view even when there is no current row: that also
+    // keeps the view from making the first row current when the focus
+    // comes in, shown and heard as if chosen while Edit finds none.
+    lstData->setCurrentIndex(QModelIndex());
 }
 
 int frmEPAEditor::selectedRow(const QString& otherwise) {

@@ -32,6 +32,8 @@ private:
     // True when the window must stay open.
     bool Form_QueryUnload();
     void RefreshListView();
+    // With no row selected, no row is current either.
+    void ShowNoCurrentRow();
     // Tells what the list's last read left out or changed, once: after the
     // window's load and after every reload alike.
     void TellReadNotice();

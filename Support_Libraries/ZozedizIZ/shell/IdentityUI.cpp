@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace ZozedizIZ {
 
@@ -180,6 +181,10 @@ QLineEdit* IdentityUI::makeBox(const char* name, qint32 fieldId, qint32 maxLengt
 }
 
 void IdentityUI::boxChanged(qint32 fieldId, const QString& text) {
+    // The box is the value: every change of its text is the identity's at
+    // once, so that no command, however it is given (a screen reader's press
+    // of a button moves no focus), acts on an identity without the edit.
+    if (!takeText(fieldId, text)) return;
     auto validated = [&text](qint32 id, qsizetype length) {
         return text.size() == length && Vezedad::Globals::Validator().ValidateField(id, text, 0)->IsValid();
     };
@@ -244,31 +249,44 @@ void IdentityUI::mobjIdentity_PropertyChanged(qint32 eProperty) {
     }
 }
 
+bool IdentityUI::takeText(qint32 fieldId, const QString& text) {
+    if (!mobjIdentity || m_restoring) return true;
+    QLineEdit* box = boxOf(fieldId);
+    bool taken = true;
+    Vezedad::Ui::Guard([&] { mobjIdentity->TakeEnteredValue(fieldId, text); },
+                       [&](const Vezedad::ErrorInfo& error) {
+                           // A character the file cannot keep never enters the
+                           // box: the box goes back to what the identity holds,
+                           // and the user hears why.
+                           taken = false;
+                           if (!box) return;
+                           const QString held = mobjIdentity->GetPropertyValue(fieldId);
+                           const int cursor = box->cursorPosition() - int(text.size() - held.size());
+                           m_restoring = true;
+                           Vezedad::Ui::ShowWhole(*box, held);
+                           m_restoring = false;
+                           box->setCursorPosition(std::clamp(cursor, 0, int(held.size())));
+                           Vezedad::Ui::MsgBox(error.Description(), Vezedad::Ui::vbOKOnly, QString(), window());
+                       });
+    return taken;
+}
+
 bool IdentityUI::leaveBox(QLineEdit* box, qint32 fieldId) {
     if (!mobjIdentity) return true;
     const QString text = box->text();
-    // A stored value the user left as it was (read from the file, perhaps
-    // written by another program) is told as a typed one would be, but the
-    // user may go on: the identity holds it already, so nothing typed is
-    // lost, and it is never rewritten. An empty box is no value to tell of.
-    // Once per visit of the box: a command that checks the focused box twice
-    // (the window's inputs, then this control's) tells it once.
-    const bool unchanged = !text.isEmpty() && text == mobjIdentity->GetPropertyValue(fieldId);
-    if (unchanged && m_toldStored == box) return true;
-    bool kept = true;
-    Vezedad::Ui::Guard(
-        [&] {
-            if (unchanged)
-                mobjIdentity->CheckPropertyValue(fieldId, text);
-            else
-                mobjIdentity->SetPropertyValue(fieldId, text);
-        },
-        [&](const Vezedad::ErrorInfo& error) {
-            kept = unchanged;
-            if (unchanged) m_toldStored = box;
-            Vezedad::Ui::MsgBox(error.Description(), Vezedad::Ui::vbOKOnly, QString(), window());
-        });
-    return kept;
+    // The identity holds the text already: leaving the box only tells what
+    // the field's rule says of it, and the user may go on. A box that was
+    // empty when entered and is left empty has nothing to tell; the same
+    // text is told once in a visit of the box.
+    if (text.isEmpty() && m_enteredEmpty.contains(box)) return true;
+    if (m_told == box && m_toldText == text) return true;
+    Vezedad::Ui::Guard([&] { mobjIdentity->CheckPropertyValue(fieldId, text); },
+                       [&](const Vezedad::ErrorInfo& error) {
+                           m_told = box;
+                           m_toldText = text;
+                           Vezedad::Ui::MsgBox(error.Description(), Vezedad::Ui::vbOKOnly, QString(), window());
+                       });
+    return true;
 }
 
 void IdentityUI::Validate() { LeaveCheck::ValidateControls(this); }
@@ -278,7 +296,15 @@ bool IdentityUI::eventFilter(QObject* watched, QEvent* event) {
     // or other window): the next leave tells a refused stored value again.
     if (event->type() == QEvent::FocusIn) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) m_toldStored = nullptr;
+        auto* box = qobject_cast<QLineEdit*>(watched);
+        if (box && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            // The check of the box left runs after this box has the focus.
+            if (m_told == box) m_told = nullptr;
+            if (box->text().isEmpty())
+                m_enteredEmpty.insert(box);
+            else
+                m_enteredEmpty.remove(box);
+        }
     }
     // Typed keys only: a paste or a value set by the program is not filtered.
     if (event->type() == QEvent::KeyPress && (watched == txtBusRegNum || watched == txtPermitNumber)) {

@@ -2,6 +2,7 @@
 #include "Vezedad/foundation/Identity.h"
 #include "ZozedizIZ/ZozedizIZExport.h"
 
+#include <QSet>
 #include <QWidget>
 
 class QGroupBox;
@@ -11,12 +12,13 @@ class QLineEdit;
 namespace ZozedizIZ {
 
 // Edits the filer identity in eight boxes: the business, the primary
-// applicator and the reporting contact. A box writes its value into the
-// identity when the user leaves it; a value the identity refuses keeps the
-// user in the box with the identity's own message. The identity's changes
-// come back into the boxes, whole whatever a box's typing limit; a stored
-// value that the identity's rules refuse is told when the user leaves it
-// unchanged, and kept.
+// applicator and the reporting contact. A box is its field's value: each
+// change of its text, typed, pasted or set, is the identity's at once, so a
+// command acts on the edit however it is given. Only a character the
+// identity file cannot keep is refused, as it comes, with the identity's own
+// message. Leaving a box tells what the field's rule says of its text, and
+// the user may go on. The identity's changes come back into the boxes, whole
+// whatever a box's typing limit.
 //
 // Four flags tell whether the ids that decide which report forms may be
 // opened are complete; IdStatusChanged announces each change of a flag with
@@ -54,9 +56,8 @@ public:
     bool MatchFormBackColor() const { return m_matchFormBackColor; }
     void setMatchFormBackColor(bool value);
 
-    // Runs the leave-check of the box that has the focus, so that a value
-    // still being typed reaches the identity; raises 380 when the identity
-    // refuses it (the user has been told).
+    // Runs the leave-check of the box that has the focus: tells what the
+    // field's rule says of its text. The identity holds the text already.
     void Validate();
 
 signals:
@@ -71,6 +72,9 @@ private:
     void LoadProperties();
     void mobjIdentity_PropertyChanged(qint32 eProperty);
     bool leaveBox(QLineEdit* box, qint32 fieldId);
+    // Gives the box's text to the identity; false when it refused it (the
+    // box holds the identity's value again, and the user was told).
+    bool takeText(qint32 fieldId, const QString& text);
     void SetBackColor();
     QLineEdit* boxOf(qint32 fieldId) const;
     qint32 fieldOf(const QLineEdit* box) const;
@@ -83,8 +87,14 @@ private:
     bool m_statusCertId = false;
     bool m_statusPermit = false;
     bool m_matchFormBackColor = false;
-    // The box whose refused stored value was told in this visit of it.
-    const QLineEdit* m_toldStored = nullptr;
+    // The box whose text was told as refused in this visit of it, and that
+    // text.
+    const QLineEdit* m_told = nullptr;
+    QString m_toldText;
+    // The boxes entered, in their last visit, while they were empty.
+    QSet<const QLineEdit*> m_enteredEmpty;
+    // The box is being given back the identity's value.
+    bool m_restoring = false;
     // Each box with the identity field it edits.
     QList<QPair<QLineEdit*, qint32>> m_boxes;
 

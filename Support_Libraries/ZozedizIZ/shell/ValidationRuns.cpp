@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <utility>
 
 namespace ZozedizIZ {
 
@@ -119,7 +120,15 @@ void ValidationRuns::ValidateFolder(const QString& folder) {
     m_path = folder;
     m_pendingRun = 2;
     m_formType = 0;
+    m_summary.clear();
     underProgress(QStringLiteral("Validating files in folder ") + folder, 100);
+    // Told once the progress window is gone: no empty window stays behind
+    // the summary, and closing it gives the keys back to the window the run
+    // was started from, not to the progress window's Stop.
+    const QString summary = std::exchange(m_summary, QString());
+    if (!summary.isEmpty())
+        Vezedad::Ui::MsgBox(summary, Vezedad::Ui::vbInformation | Vezedad::Ui::vbOKOnly,
+                            QStringLiteral("Folder Validation"));
 }
 
 void ValidationRuns::underProgress(const QString& description, float maximum) {
@@ -244,25 +253,24 @@ void ValidationRuns::RunFolderValidation() {
                           float(item.size));
         if (mProgress->StopRequested()) break;
     }
-    Vezedad::Ui::MsgBox(QString::number(validated) + QStringLiteral(" files in folder ") + m_path +
-                            QStringLiteral(" have been validated.\r\n") + QString::number(passed) +
-                            QStringLiteral(" passed validation.\r\n") + QString::number(warnings) +
-                            QStringLiteral(" have warnings but are otherwise valid.\r\n") + QString::number(failed) +
-                            QStringLiteral(" failed validation.\r\nException reports (if any) are in the folder with "
-                                           "the files.") +
-                            namedList(QStringLiteral("1 file could not be read and is counted as failed:"),
-                                      QStringLiteral("%1 files could not be read and are counted as failed:"), unread) +
-                            namedList(QStringLiteral("The exception report of 1 file could not be written (or an older "
-                                                     "one removed); its verdict is counted above:"),
-                                      QStringLiteral("The exception reports of %1 files could not be written (or older "
-                                                     "ones removed); their verdicts are counted above:"),
-                                      notWritten) +
-                            namedList(QStringLiteral("1 file has the base name of a file before it, whose exception "
-                                                     "report has the usual name; its own report is:"),
-                                      QStringLiteral("%1 files have the base names of files before them, whose "
-                                                     "exception reports have the usual names; their own reports are:"),
-                                      ownNames),
-                        Vezedad::Ui::vbInformation | Vezedad::Ui::vbOKOnly, QStringLiteral("Folder Validation"));
+    m_summary = QString::number(validated) + QStringLiteral(" files in folder ") + m_path +
+                QStringLiteral(" have been validated.\r\n") + QString::number(passed) +
+                QStringLiteral(" passed validation.\r\n") + QString::number(warnings) +
+                QStringLiteral(" have warnings but are otherwise valid.\r\n") + QString::number(failed) +
+                QStringLiteral(" failed validation.\r\nException reports (if any) are in the folder with "
+                               "the files.") +
+                namedList(QStringLiteral("1 file could not be read and is counted as failed:"),
+                          QStringLiteral("%1 files could not be read and are counted as failed:"), unread) +
+                namedList(QStringLiteral("The exception report of 1 file could not be written (or an older "
+                                         "one removed); its verdict is counted above:"),
+                          QStringLiteral("The exception reports of %1 files could not be written (or older "
+                                         "ones removed); their verdicts are counted above:"),
+                          notWritten) +
+                namedList(QStringLiteral("1 file has the base name of a file before it, whose exception "
+                                         "report has the usual name; its own report is:"),
+                          QStringLiteral("%1 files have the base names of files before them, whose "
+                                         "exception reports have the usual names; their own reports are:"),
+                          ownNames);
 }
 
 void ValidationRuns::mValidator_RecordValidated(qint32 RecordNumber, qint32 RecordLength, qint32 ErrorCount,

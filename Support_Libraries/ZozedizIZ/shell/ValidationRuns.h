@@ -86,6 +86,8 @@ private:
     qint32 m_formType = 0;
     qint32 m_severity = Vezedad::kvesOK;
     QString m_reportPath;
+    // The folder run's summary, told after its progress window has closed.
+    QString m_summary;
     std::optional<Vezedad::ErrorInfo> m_reportError;
     qint64 m_bytes = 0;
     qint64 m_errors = 0;

@@ -16,11 +16,11 @@
 #include "ZozedizIZ/shell/GuardedSlot.h"
 #include "ZozedizIZ/shell/HookSize.h"
 #include "ZozedizIZ/shell/IdentityUI.h"
-#include "ZozedizIZ/shell/LeaveCheck.h"
 #include "ZozedizIZ/shell/RichText.h"
 #include "ZozedizIZ/shell/Twips.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -112,6 +112,9 @@ frmController::frmController(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(scrCanvas);
 
     fitCanvas();
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now->window() == this && now != menuBar() && !menuBar()->isAncestorOf(now)) m_lastFocus = now;
+    });
 }
 
 // The window's size is its canvas's layout, in the fonts at hand.
@@ -122,6 +125,8 @@ void frmController::fitCanvas() {
 }
 
 frmController::~frmController() {
+    // The window's parts go next, and the focus with them.
+    disconnect(m_focusWatch);
     if (m_hooked) modHookSize().Unhook();
 }
 
@@ -166,12 +171,8 @@ void frmController::buildMenus() {
     };
     procedure(mnuFileSave, "mnuFileSave_Click", [this] { mnuFileSave_Click(); });
     guarded(mnuFileExit, "mnuFileExit_Click", [this] { close(); });
-    procedure(mnuToolsRoot, "mnuToolsRoot_Click", [this] {
-        if (InputsKept()) RaiseEvent([](auto& e) { e.ChangeReportRoot(); });
-    });
-    guarded(mnuToolsYear, "mnuToolsYear_Click", [this] {
-        if (InputsKept()) RaiseEvent([](auto& e) { e.ChangeYear(); });
-    });
+    procedure(mnuToolsRoot, "mnuToolsRoot_Click", [this] { RaiseEvent([](auto& e) { e.ChangeReportRoot(); }); });
+    guarded(mnuToolsYear, "mnuToolsYear_Click", [this] { RaiseEvent([](auto& e) { e.ChangeYear(); }); });
     procedure(mnuToolsProduct, "mnuToolsProduct_Click", [this] { mnuToolsProduct_Click(); });
     procedure(mnuToolsUpload, "mnuToolsUpload_Click", [this] { mnuToolsUpload_Click(); });
     guarded(mnuToolsBackcolor, "mnuToolsBackcolor_Click", [this] { mnuToolsBackcolor_Click(); });
@@ -183,12 +184,10 @@ void frmController::buildMenus() {
         settings.SaveAllSettings();
     });
     guarded(mnuValidateFile, "mnuValidateFile_Click", [this] {
-        if (!InputsKept()) return;
         qint32 formType = SelectedForm();
         RaiseEvent([&](auto& e) { e.DoValidation(formType); });
     });
     guarded(mnuValidateFolder, "mnuValidateFolder_Click", [this] {
-        if (!InputsKept()) return;
         qint32 formType = Vezedad::zfotAll;
         RaiseEvent([&](auto& e) { e.DoValidation(formType); });
     });
@@ -204,6 +203,9 @@ void frmController::buildMenus() {
     procedure(mnuHelpMacros, "ShowMacroInstructions", [this] { ShowHelp(Vezedad::docMacroInstructions); });
     procedure(mnuHelpGuidelines, "mnuHelpGuidelines_Click", [this] { ShowHelp(Vezedad::docAsciiFormat); });
     procedure(mnuAbout, "mnuAbout_Click", [this] { RaiseEvent([](auto& e) { e.ShowAbout(); }); });
+    // After its handler, whatever it showed.
+    for (QMenu* menu : {mnuFile, mnuTools, mnuValidate, mnuHelp})
+        for (QAction* item : menu->actions()) connect(item, &QAction::triggered, this, [this] { FocusAfterCommand(); });
 }
 
 QWidget* frmController::buildCanvas() {
@@ -394,6 +396,8 @@ QWidget* frmController::buildCanvas() {
                    [this] { cmdInstructions_Click(); });
     connectGuardedProcedure(cmdMacro, &QPushButton::clicked, this, QStringLiteral("ShowMacroInstructions"), kForm,
                             [this] { ShowHelp(Vezedad::docMacroInstructions); });
+    for (QPushButton* button : fraCanvas->findChildren<QPushButton*>())
+        connect(button, &QPushButton::clicked, this, [this] { FocusAfterCommand(); });
     connect(ucIdentityUI, &IdentityUI::IdStatusChanged, this, [this] {
         Vezedad::Ui::GuardShowError(
             kLocation + QStringLiteral("ucIdentityUI_IdStatusChanged"), [this] { UpdateFormChoices(); }, this);
@@ -540,23 +544,12 @@ qint32 frmController::SelectedForm() const { return qMax(0, radFormTypeGroup->ch
 
 bool frmController::perApplicator() const { return ckMultiple->checkState() == Qt::Checked; }
 
-void frmController::Validate() {
-    LeaveCheck::ValidateControls(this);
-    ucIdentityUI->Validate();
-}
-
 void frmController::ShowHelp(qint32 docID) { Vezedad::Globals::Documentation().ShowDoc(docID, m_optionType); }
 
-bool frmController::InputsKept() {
-    return LeaveCheck::InputsKept([this] { Validate(); });
-}
-
-void frmController::mnuFileSave_Click() {
-    if (InputsKept()) mobjReport->Identity()->Save();
-}
+void frmController::mnuFileSave_Click() { mobjReport->Identity()->Save(); }
 
 void frmController::mnuToolsUpload_Click() {
-    if (InputsKept()) RaiseEvent([](auto& e) { e.Upload(); });
+    RaiseEvent([](auto& e) { e.Upload(); });
 }
 
 void frmController::mnuToolsProduct_Click() { modGlobals::EpaList().EditList(); }
@@ -610,6 +603,45 @@ void frmController::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
 }
 
+void frmController::FocusAfterCommand() {
+    KeepFocusOnAControl();
+    // The window system may hand the window its activation only later, and
+    // give the focus to what the window last had.
+    QMetaObject::invokeMethod(
+        this, [this] { KeepFocusOnAControl(); }, Qt::QueuedConnection);
+}
+
+void frmController::KeepFocusOnAControl() {
+    if (!isVisible() || QApplication::activePopupWidget() || QApplication::activeModalWidget()) return;
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != this) return;
+    QWidget* focus = focusWidget();
+    const bool onNothing =
+        !focus || focus == menuBar() || menuBar()->isAncestorOf(focus) || !focus->isVisible() || !focus->isEnabled();
+    if (onNothing) {
+        QWidget* target = m_lastFocus;
+        if (!(target && target->window() == this && target->isVisible() && target->isEnabled())) {
+            // The window's first control in the Tab order.
+            target = nullptr;
+            for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+                if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() && w != menuBar() &&
+                    !menuBar()->isAncestorOf(w)) {
+                    target = w;
+                    break;
+                }
+        }
+        if (target) target->setFocus(Qt::OtherFocusReason);
+    }
+    if (!active) activateWindow();
+}
+
+bool frmController::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate)
+        QMetaObject::invokeMethod(
+            this, [this] { KeepFocusOnAControl(); }, Qt::QueuedConnection);
+    return QMainWindow::event(event);
+}
+
 void frmController::closeEvent(QCloseEvent* event) {
     if (!Form_QueryUnload(event->spontaneous() ? vbFormControlMenu : vbFormCode)) {
         event->ignore();
@@ -619,14 +651,10 @@ void frmController::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-// Runs with every error ignored: a window that cannot check its inputs stays
-// open, and the subscriber's failures never keep it.
+// Runs with every error ignored: the subscriber's failures never keep the
+// window. The identity holds what its boxes show, so nothing is checked
+// first: the subscriber's question about a missing value is always reached.
 bool frmController::Form_QueryUnload(qint16 unloadMode) {
-    try {
-        Validate();
-    } catch (...) {
-        return false;
-    }
     qint16 Cancel = 0;
     qint16 UnloadMode = unloadMode;
     Vezedad::Ui::Guard([&] { RaiseEvent([&](auto& e) { e.QueryUnload(Cancel, UnloadMode); }); },

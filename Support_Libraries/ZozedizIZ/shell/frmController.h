@@ -82,6 +82,7 @@ public:
     qint32 OptionType() const { return m_optionType; }
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -99,12 +100,12 @@ private:
     void EnableSalesForms(bool blnEnable);
     qint32 SelectedForm() const;
     bool perApplicator() const;
-    void Validate();
-    // Takes the edit still in the focused box, as leaving the box would: a
-    // menu command moves no focus, so every one that acts on the identity or
-    // its folder starts here. False when the box refused its value (it told
-    // the user why).
-    bool InputsKept();
+    // The focus never rests on nothing or on the bare menu bar once a
+    // command is over or the window is active again: it goes back to the
+    // control that had it last, else to the window's first control, and the
+    // window takes the keys when no window has them.
+    void FocusAfterCommand();
+    void KeepFocusOnAControl();
     bool Form_QueryUnload(qint16 unloadMode);
     void Form_Unload();
     // Tells the user, once, what the last read of the identity file found
@@ -121,6 +122,9 @@ private:
 
     frmControllerEvents* m_events = nullptr;
     QPointer<Vezedad::ZelReport> mobjReport;
+    // The control of this window that had the focus last.
+    QPointer<QWidget> m_lastFocus;
+    QMetaObject::Connection m_focusWatch;
     qint32 m_optionType = 0;
     bool m_loaded = false;
     bool m_hooked = false;

@@ -10,7 +10,6 @@
 #include "ZozedizIZ/shell/Globals.h"
 #include "ZozedizIZ/shell/GuardedSlot.h"
 #include "ZozedizIZ/shell/IdentityUI.h"
-#include "ZozedizIZ/shell/LeaveCheck.h"
 #include "ZozedizIZ/shell/Twips.h"
 #include "ZozedizIZ/shell/Utilities.h"
 
@@ -117,17 +116,17 @@ void frmIdentity::UpdateMessage() {
                              QStringLiteral("\r\nInclude contact information if missing."));
 }
 
-void frmIdentity::ValidateEntries() {
-    LeaveCheck::ValidateControls(this);
-    ucIdentityUI->Validate();
-}
+// The identity holds what the boxes show: this only tells what the focused
+// box's rule says of its text, as leaving it would.
+void frmIdentity::ValidateEntries() { ucIdentityUI->Validate(); }
 
 void frmIdentity::cmdSave_Click() {
-    if (LeaveCheck::InputsKept([this] { ValidateEntries(); })) Vezedad::Globals::ZelReport().Identity()->Save();
+    ValidateEntries();
+    Vezedad::Globals::ZelReport().Identity()->Save();
 }
 
 bool frmIdentity::Form_QueryUnload() {
-    if (!LeaveCheck::InputsKept([this] { ValidateEntries(); })) return false;
+    ValidateEntries();
     if (!Globals::Utilities().NeedsIdentity(m_formType)) return true;
     UpdateMessage();
     return false;

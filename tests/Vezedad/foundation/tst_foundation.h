@@ -74,8 +74,9 @@ private slots:
     void checkBeforeReplacingRunsUnderTheLock();
     void aSaveRemovesOnlyItsOwnLeftovers_data();
     void aSaveRemovesOnlyItsOwnLeftovers();
-    void aStoppedMembersLockIsTakenOver_data();
-    void aStoppedMembersLockIsTakenOver();
+    void aLockIsTakenOnlyOnProof_data();
+    void aLockIsTakenOnlyOnProof();
+    void aLockCutOffWhileMadeGoes();
     void aFileWithOtherNamesIsNotSplitSilently();
     void everyNameThatOpensSaves_data();
     void everyNameThatOpensSaves();

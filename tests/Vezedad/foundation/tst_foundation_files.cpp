@@ -237,8 +237,8 @@ void tst_foundation::savesOfOneFileTakeTurns() {
         // Takes the lock and ends without letting it go.
         const pid_t child = ::fork();
         if (child == 0) {
-            QLockFile lock(lockPath);
-            ::_exit(lock.tryLock() ? 0 : 1);
+            auto* lock = new FileWriter::Lock(path);
+            ::_exit(lock->take() == FileWriter::Lock::Outcome::Taken ? 0 : 1);
         }
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
@@ -340,7 +340,9 @@ public:
         if (m_pid == 0) {
             ::close(up[0]);
             ::close(down[1]);
-            if (uid != 0 && !TestSupport::AnotherUser(groups, uid).ok()) ::_exit(2);
+            // As that user for the whole of its body.
+            std::optional<TestSupport::AnotherUser> as;
+            if (uid != 0 && !as.emplace(groups, uid).ok()) ::_exit(2);
             ::umask(022);
             try {
                 body();
@@ -504,20 +506,29 @@ void tst_foundation::aSaveRemovesOnlyItsOwnLeftovers() {
     QCOMPARE(entriesOf(folder), users);
 }
 
-// On a folder a group shares, a member's copy that stopped while it saved
-// leaves its lock; any other member who may write the file takes it over,
-// whatever mode the stopped copy gave it (an older copy's lock has its
-// saver's umask). A member's copy at work keeps its lock, and the other
-// member hears who holds it.
-void tst_foundation::aStoppedMembersLockIsTakenOver_data() {
+// On a folder a group shares, a lock is taken from its holder only on
+// proof: a member's copy that stopped frees the system's lock, and any other
+// member who may write the file takes its lock over, whatever umask the
+// stopped copy had. A copy at work keeps its lock, also one that the other
+// member cannot read, and the other member hears who holds it. Where
+// nothing can tell that the holder is gone (a lock this user cannot read, a
+// holder on another machine) or the file in the lock's place is not this
+// program's, the save is refused, naming the file, and the file in the
+// lock's place stays byte for byte.
+void tst_foundation::aLockIsTakenOnlyOnProof_data() {
     QTest::addColumn<QString>("holder");
-    QTest::newRow("a member's copy that stopped") << QStringLiteral("stopped");
-    QTest::newRow("an older copy's lock, its owner's alone") << QStringLiteral("older");
-    QTest::newRow("a member's copy at work") << QStringLiteral("alive");
+    QTest::addColumn<bool>("taken"); // the second member's save takes it
+    QTest::newRow("a member's copy that stopped") << QStringLiteral("stopped") << true;
+    QTest::newRow("a member's copy at work") << QStringLiteral("alive") << false;
+    QTest::newRow("a member's copy at work, its lock unreadable") << QStringLiteral("alive unreadable") << false;
+    QTest::newRow("an older copy's lock, its owner's alone") << QStringLiteral("older") << false;
+    QTest::newRow("a holder on another machine") << QStringLiteral("elsewhere") << false;
+    QTest::newRow("a user's own file of the lock's name") << QStringLiteral("users") << false;
 }
 
-void tst_foundation::aStoppedMembersLockIsTakenOver() {
+void tst_foundation::aLockIsTakenOnlyOnProof() {
     QFETCH(QString, holder);
+    QFETCH(bool, taken);
     if (::geteuid() != 0) QSKIP("two members of one group need root to act as them");
     constexpr unsigned kShared = 23456;
     const ShortLockWait wait;
@@ -530,38 +541,102 @@ void tst_foundation::aStoppedMembersLockIsTakenOver() {
     QCOMPARE(::chown(p.constData(), 0, kShared), 0);
     QCOMPARE(::chmod(p.constData(), 0660), 0);
     const QString lock = FileWriter::Lock(path).lockPath();
+    const QByteArray l = QFile::encodeName(lock);
+    const auto twoMinutesAgo = [&] {
+        const struct timespec times[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
+        return ::utimensat(AT_FDCWD, l.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    };
     OtherCopy first(
         [&] {
+            // A private umask: the lock is made readable to the group all
+            // the same, at once.
+            ::umask(077);
             if (holder == QLatin1String("older")) {
                 auto* older = new QLockFile(lock);
                 if (!older->tryLock()) throw 0;
+            } else if (holder == QLatin1String("elsewhere")) {
+                writeFile(lock, QByteArray(FileLock::kMark) +
+                                    "\nprocess 4321\nprogram Dazozuvi\nuser ann (45678)\nmachine desk-7\n"
+                                    "since 2026-01-31T12:00:00Z\nboot 0123-another-boot\n");
+                if (::chmod(l.constData(), 0660) != 0) throw 0;
+            } else if (holder == QLatin1String("users")) {
+                writeFile(lock, "My notes on this report\n");
+                if (::chmod(l.constData(), 0660) != 0) throw 0;
             } else {
                 beginSave(path);
+                if (holder == QLatin1String("alive unreadable") && ::chmod(l.constData(), 0600) != 0) throw 0;
             }
         },
         TestSupport::AnotherUser::kUid, {kShared});
     if (!first.ran()) QSKIP("root cannot run as another user here");
     QVERIFY(QFileInfo::exists(lock));
-    if (holder != QLatin1String("alive")) first.end();
+    if (holder == QLatin1String("alive")) {
+        // Made under a private umask, the lock is the group's all the same:
+        // any member who may write the file may read and judge it.
+        struct stat made {};
+        QCOMPARE(::lstat(l.constData(), &made), 0);
+        QCOMPARE(made.st_mode & 07777, mode_t(0660));
+        QCOMPARE(made.st_gid, gid_t(kShared));
+    }
+    // Age tells nothing.
+    QVERIFY(twoMinutesAgo());
+    if (!holder.startsWith(QLatin1String("alive"))) first.end();
+    struct stat lockWas {};
+    QCOMPARE(::lstat(l.constData(), &lockWas), 0);
+    const QByteArray lockBytes = readFile(lock);
     const auto saveAsSecond = [&] {
         TestSupport::AnotherUser second({kShared}, TestSupport::AnotherUser::kSecondUid);
         if (!second.ok()) return ErrorInfo(1, QStringLiteral("cannot act as the second member"), QString());
         return TestSupport::raisedBy([&] { replace(path, "new\r\n"); });
     };
     ErrorInfo e = saveAsSecond();
-    if (holder == QLatin1String("alive")) {
+    const auto refusedNaming = [&](const QStringList& parts) {
         QCOMPARE(e.Number(), int(rtPermissionDenied));
+        QVERIFY2(e.Description().startsWith(QStringLiteral("Permission denied: ") + path), qPrintable(e.Description()));
+        for (const QString& part : parts) QVERIFY2(e.Description().contains(part), qPrintable(e.Description()));
         QVERIFY2(
-            e.Description().contains(
-                QStringLiteral(" is being saved by another copy of this program (process %1 on ").arg(first.pid())),
+            e.Description().contains(QStringLiteral("nothing was saved, and the file on disk is as it was before")),
             qPrintable(e.Description()));
-        QVERIFY2(e.Description().contains(QStringLiteral(", which holds its lock file ") + lock),
-                 qPrintable(e.Description()));
         QCOMPARE(readFile(path), QByteArray("old\r\n"));
-        QVERIFY(QFileInfo::exists(lock));
+        // The file in the lock's place is the very one it was, untouched.
+        struct stat lockIs {};
+        QCOMPARE(::lstat(l.constData(), &lockIs), 0);
+        QCOMPARE(lockIs.st_ino, lockWas.st_ino);
+        QCOMPARE(lockIs.st_mtim.tv_sec, lockWas.st_mtim.tv_sec);
+        QCOMPARE(lockIs.st_size, lockWas.st_size);
+        if (!lockBytes.isEmpty()) QCOMPARE(readFile(lock), lockBytes);
+    };
+    const QString user = QStringLiteral("user %1").arg(TestSupport::AnotherUser::kUid);
+    if (holder == QLatin1String("alive")) {
+        refusedNaming(
+            {QStringLiteral(" is being saved by another copy of this program (process %1 on ").arg(first.pid()), user,
+             QStringLiteral(", which holds its lock file ") + lock});
+        if (QTest::currentTestFailed()) return;
+        first.end();
+        e = saveAsSecond();
+    } else if (holder == QLatin1String("alive unreadable")) {
+        // Its holder is at work; whether it is, this member cannot read.
+        refusedNaming({QStringLiteral("its lock file ") + lock,
+                       QStringLiteral("made by user %1").arg(TestSupport::AnotherUser::kUid),
+                       QStringLiteral("cannot be read"), QStringLiteral("remove ") + lock});
+        if (QTest::currentTestFailed()) return;
+        // Nor once it is gone: nothing here can tell.
         first.end();
         e = saveAsSecond();
     }
+    if (holder == QLatin1String("alive unreadable") || holder == QLatin1String("older")) {
+        refusedNaming({QStringLiteral("its lock file ") + lock,
+                       QStringLiteral("made by user %1").arg(TestSupport::AnotherUser::kUid),
+                       QStringLiteral("cannot be read"), QStringLiteral("remove ") + lock});
+    } else if (holder == QLatin1String("elsewhere")) {
+        refusedNaming({QStringLiteral("its lock file ") + lock,
+                       QStringLiteral("(process 4321 on desk-7, user ann (45678), since "),
+                       QStringLiteral("cannot be told from this machine"), QStringLiteral("remove ") + lock});
+    } else if (holder == QLatin1String("users")) {
+        refusedNaming({lock + QStringLiteral(" is in the place of its lock file but was not made by this program"),
+                       QStringLiteral("Rename or remove ") + lock});
+    }
+    if (!taken) return;
     QCOMPARE(e.Description(), QString());
     QCOMPARE(readFile(path), QByteArray("new\r\n"));
     QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("shared.txt")});
@@ -569,6 +644,39 @@ void tst_foundation::aStoppedMembersLockIsTakenOver() {
     QCOMPARE(::stat(p.constData(), &st), 0);
     QCOMPARE(st.st_gid, gid_t(kShared));
     QCOMPARE(st.st_mode & 07777, mode_t(0660));
+}
+
+// A copy that stops while it makes its lock (written whole under a name
+// of its own, not yet in the lock's place) leaves that file behind; the
+// next save removes it, since the system's lock shows its maker gone. A
+// user's file of such a name that is no lock of this program stays.
+void tst_foundation::aLockCutOffWhileMadeGoes() {
+    const QString folder = freshFolder(QStringLiteral("cutlock"));
+    const QString path = folder + QStringLiteral("/kept.txt");
+    writeFile(path, "old\r\n");
+    const QString users = path + QStringLiteral(".lock.zidivo-lock-Abcd1234");
+    writeFile(users, "the user's own\r\n");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        setSaveStepHook([](SaveStep step) {
+            if (step == SaveStep::LockMade) ::_exit(0);
+        });
+        FileWriter::Lock lock(path);
+        (void)lock.take();
+        ::_exit(1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QStringList left = entriesOf(folder);
+    QCOMPARE(left.size(), 3);
+    const QString unfinished = minus(left, {QStringLiteral("kept.txt"), QFileInfo(users).fileName()}).value(0);
+    QVERIFY2(unfinished.startsWith(QStringLiteral("kept.txt.lock.zidivo-lock-")), qPrintable(unfinished));
+    QVERIFY(readFile(folder + QLatin1Char('/') + unfinished).startsWith(FileLock::kMark));
+    replace(path, "new\r\n");
+    QCOMPARE(readFile(path), QByteArray("new\r\n"));
+    QCOMPARE(entriesOf(folder), (QStringList{QStringLiteral("kept.txt"), QFileInfo(users).fileName()}));
+    QCOMPARE(readFile(users), QByteArray("the user's own\r\n"));
 }
 
 // A file with a second name (a hard link) is not replaced behind the

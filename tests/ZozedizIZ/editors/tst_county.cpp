@@ -7,12 +7,14 @@
 #include "ZozedizIZ/editors/CountySelector.h"
 #include "ZozedizIZ/shell/Globals.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -60,6 +62,41 @@ void click(QDialog& dialog, const char* name) {
 }
 
 bool okEnabled(QDialog& dialog) { return dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"))->isEnabled(); }
+
+// The codes of the rows a screen reader is told of as current (focused) and
+// as selected.
+QStringList heard(QListWidget* list, bool selected) {
+    QStringList out;
+    // Asked afresh, as a screen reader that follows the list's changes
+    // does: the cached rows are told of a refill only while a reader runs.
+    if (QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(list))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(list);
+    if (!view) return {QStringLiteral("<no interface>")};
+    for (int i = 0; i < view->childCount(); ++i) {
+        QAccessibleInterface* row = view->child(i);
+        if (row && (selected ? row->state().selected : row->state().focused))
+            out << row->text(QAccessible::Name).right(2);
+    }
+    return out;
+}
+
+// What the list shows highlighted, by the view and as heard: the one row
+// that is both current and selected, or "" when no row is either. A row
+// current but not chosen (or chosen but not current) fails.
+QString shownAsChosen(QListWidget* list) {
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    const QString chosen = selected.isEmpty() ? QString() : selected.first()->text().right(2);
+    const QString current = list->currentItem() ? list->currentItem()->text().right(2) : QString();
+    const QStringList chosenHeard = chosen.isEmpty() ? QStringList() : QStringList{chosen};
+    if (selected.size() > 1 || current != chosen || heard(list, false) != chosenHeard ||
+        heard(list, true) != chosenHeard || (!chosen.isEmpty() && list->currentRow() != list->row(selected.first())))
+        return QStringLiteral("current %1, selected %2, heard current %3, heard selected %4")
+            .arg(current.isEmpty() ? QStringLiteral("none") : current,
+                 chosen.isEmpty() ? QStringLiteral("none") : chosen, heard(list, false).join(u','),
+                 heard(list, true).join(u','));
+    return chosen;
+}
 
 QString label(QDialog& dialog, const char* name) {
     return dialog.findChild<QLabel*>(QString::fromLatin1(name))->text();
@@ -202,7 +239,8 @@ private Q_SLOTS:
     }
 
     // An unknown code leaves no row of an earlier code chosen, and none of
-    // its own: the pop-up opens with no county chosen, and OK gives none.
+    // its own: the pop-up opens with no county chosen and OK off until one
+    // is; Esc gives none.
     void unknownCodeChoosesNoRow() {
         CountySelector selector;
         TestSupport::UiScript ui;
@@ -210,35 +248,45 @@ private Q_SLOTS:
         QCOMPARE(selector.GetCountyCode(QStringLiteral("5")), QStringLiteral("05"));
         ui.expectModal([&](QDialog& dialog) {
             QCOMPARE(selectedRow(dialog), QString());
-            click(dialog, "cmdOK");
+            QCOMPARE(shownAsChosen(countyList(dialog)), QString());
+            QVERIFY(!okEnabled(dialog));
+            QTest::keyClick(countyList(dialog), Qt::Key_Escape);
         });
         QCOMPARE(selector.GetCountyCode(QStringLiteral("75")), QString());
     }
 
     // Every time the pop-up opens, the keys work on its list at once: the
-    // focus is in it, however the showing before ended, on the cell's
-    // county, else on the last one picked, else on the first row, which is
-    // then current but not chosen. Down then Enter takes the next county;
-    // Enter (in the list or on OK) takes the chosen one, or none.
+    // focus is in it, however the showing before ended, and the row shown
+    // highlighted (current and chosen) is the cell's county, else the one
+    // last picked (a row passed over before Esc is not picked), else none.
+    // Enter (in the list or on OK) takes the highlighted county; with none
+    // highlighted OK is off and Enter leaves the list open until a county is
+    // picked or Esc is pressed. The first Down picks the first row.
     void popUpOpensReadyForTheKeys_data() {
-        QTest::addColumn<QString>("before");   // how the showing before ended ("" none, else it picked "01")
+        QTest::addColumn<QString>("before");   // how the showing before ended ("" none, else it showed "01")
         QTest::addColumn<QString>("code");     // the cell's code
-        QTest::addColumn<QString>("shown");    // the county chosen when the list opens
+        QTest::addColumn<QString>("shown");    // the county highlighted when the list opens
         QTest::addColumn<QStringList>("keys"); // "Tab>name" tabs to that control
-        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("chosen");   // "open" when the list is still open after the keys
         const QStringList downEnter{"Down", "Enter"};
         QTest::newRow("first showing, Down") << ""
                                              << ""
-                                             << "" << downEnter << "02";
+                                             << "" << downEnter << "01";
         QTest::newRow("first showing, Enter") << ""
                                               << ""
-                                              << "" << QStringList{"Enter"} << "";
-        QTest::newRow("first showing, Enter on OK") << ""
-                                                    << ""
-                                                    << "" << QStringList{"Tab>cmdOK", "Enter"} << "";
+                                              << "" << QStringList{"Enter"} << "open";
+        QTest::newRow("first showing, Enter on Sort By") << ""
+                                                         << ""
+                                                         << "" << QStringList{"Tab>optSort0", "Enter"} << "open";
+        QTest::newRow("first showing, Down, Up, Enter") << ""
+                                                        << ""
+                                                        << "" << QStringList{"Down", "Down", "Up", "Enter"} << "01";
         QTest::newRow("after Cancel by the keys") << "Tab>cmdCancel"
                                                   << "5"
                                                   << "05" << downEnter << "06";
+        QTest::newRow("after Cancel, no code") << "Tab>cmdCancel"
+                                               << ""
+                                               << "" << QStringList{"Enter"} << "open";
         QTest::newRow("after OK by the keys") << "Tab>cmdOK"
                                               << "5"
                                               << "05" << downEnter << "06";
@@ -250,10 +298,10 @@ private Q_SLOTS:
                                               << "01" << QStringList{"Enter"} << "01";
         QTest::newRow("Enter on OK") << "Tab>cmdCancel"
                                      << ""
-                                     << "01" << QStringList{"Down", "Tab>cmdOK", "Enter"} << "02";
-        QTest::newRow("Enter on OK, unknown code") << "Tab>cmdOK"
-                                                   << "75"
-                                                   << "" << QStringList{"Tab>cmdOK", "Enter"} << "";
+                                     << "" << QStringList{"Down", "Tab>cmdOK", "Enter"} << "01";
+        QTest::newRow("unknown code, Enter") << "Tab>cmdOK"
+                                             << "75"
+                                             << "" << QStringList{"Enter"} << "open";
     }
     void popUpOpensReadyForTheKeys() {
         QFETCH(QString, before);
@@ -270,7 +318,9 @@ private Q_SLOTS:
                     QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
                 QCOMPARE(dialog.focusWidget()->objectName(), key.mid(4));
             } else {
-                QTest::keyClick(dialog.focusWidget(), key == QStringLiteral("Down") ? Qt::Key_Down : Qt::Key_Return);
+                QTest::keyClick(dialog.focusWidget(), key == QStringLiteral("Down") ? Qt::Key_Down
+                                                      : key == QStringLiteral("Up") ? Qt::Key_Up
+                                                                                    : Qt::Key_Return);
             }
         };
         if (!before.isEmpty()) {
@@ -286,14 +336,93 @@ private Q_SLOTS:
         }
         ui.expectModal([&](QDialog& dialog) {
             QCOMPARE(dialog.focusWidget(), countyList(dialog));
-            QVERIFY(countyList(dialog)->currentItem());
-            const QString current = countyList(dialog)->currentItem()->text();
-            QCOMPARE(selectedRow(dialog).right(2), shown);
-            QCOMPARE(current.right(2), shown.isEmpty() ? QStringLiteral("01") : shown);
+            QCOMPARE(shownAsChosen(countyList(dialog)), shown);
+            QCOMPARE(okEnabled(dialog), !shown.isEmpty());
             for (const QString& key : keys) press(dialog, key);
-            QVERIFY(!dialog.isVisible());
+            QCOMPARE(dialog.isVisible(), chosen == QStringLiteral("open"));
+            if (dialog.isVisible()) QTest::keyClick(dialog.focusWidget(), Qt::Key_Escape);
         });
-        QCOMPARE(selector.GetCountyCode(code), chosen);
+        QCOMPARE(selector.GetCountyCode(code), chosen == QStringLiteral("open") ? QString() : chosen);
+    }
+
+    // Whatever keys move in the pop-up, the row it shows highlighted, by the
+    // view and to a screen reader, is the one chosen, or none is: and Enter
+    // takes exactly that row, or, with none, leaves the list open. Each
+    // showing starts on the cell's county, else on the last one picked, else
+    // on none. Random key runs from a fixed seed, so a failure repeats.
+    void whatIsHighlightedIsWhatEnterPicks() {
+        CountySelector selector;
+        TestSupport::UiScript ui;
+        QRandomGenerator random(20261212);
+        const QStringList keyNames{"Down",      "Up",      "PgDn", "PgUp", "Home",       "End",  "Ctrl+Space", "Space",
+                                   "Ctrl+Down", "Ctrl+Up", "S",    "W",    "Ctrl+click", "sort", "away"};
+        const QStringList cellCodes{"", "", "", "5", "75", "99"};
+        QString lastPicked;
+        for (int run = 0; run < 40; ++run) {
+            const QString code = cellCodes[random.bounded(int(cellCodes.size()))];
+            QString expectedStart = lastPicked;
+            if (!code.isEmpty())
+                expectedStart = code == QStringLiteral("75") ? QString() : code.rightJustified(2, u'0');
+            QStringList keys;
+            for (int k = random.bounded(1, 9); k > 0; --k) keys << keyNames[random.bounded(int(keyNames.size()))];
+            const bool closeBox = random.bounded(2) == 0;
+            QString highlighted;
+            ui.expectModal([&](QDialog& dialog) {
+                QListWidget* list = countyList(dialog);
+                const QString where =
+                    QStringLiteral("run %1, code \"%2\", keys %3").arg(run).arg(code, keys.join(u' '));
+                QVERIFY2(shownAsChosen(list) == expectedStart,
+                         qPrintable(where + QStringLiteral(": starts ") + shownAsChosen(list)));
+                for (const QString& key : keys) {
+                    if (key == QStringLiteral("sort")) {
+                        // To Sort By, the other order by its arrow key, and back.
+                        QTest::keyClick(list, Qt::Key_Tab);
+                        QTest::keyClick(dialog.focusWidget(),
+                                        dialog.findChild<QRadioButton*>(QStringLiteral("optSort0"))->isChecked()
+                                            ? Qt::Key_Right
+                                            : Qt::Key_Left);
+                        QTest::keyClick(dialog.focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+                    } else if (key == QStringLiteral("away")) {
+                        QTest::keyClick(list, Qt::Key_Backtab, Qt::ShiftModifier);
+                        QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+                    } else if (key == QStringLiteral("Ctrl+click")) {
+                        if (QListWidgetItem* item = list->currentItem())
+                            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                                              list->visualItemRect(item).center());
+                    } else {
+                        const bool ctrl = key.startsWith(QStringLiteral("Ctrl+"));
+                        const QString name = ctrl ? key.mid(5) : key;
+                        const Qt::Key qtKey = name == QStringLiteral("Down")    ? Qt::Key_Down
+                                              : name == QStringLiteral("Up")    ? Qt::Key_Up
+                                              : name == QStringLiteral("PgDn")  ? Qt::Key_PageDown
+                                              : name == QStringLiteral("PgUp")  ? Qt::Key_PageUp
+                                              : name == QStringLiteral("Home")  ? Qt::Key_Home
+                                              : name == QStringLiteral("End")   ? Qt::Key_End
+                                              : name == QStringLiteral("Space") ? Qt::Key_Space
+                                              : name == QStringLiteral("S")     ? Qt::Key_S
+                                                                                : Qt::Key_W;
+                        QTest::keyClick(list, qtKey, ctrl ? Qt::ControlModifier : Qt::NoModifier);
+                    }
+                    QVERIFY2(dialog.focusWidget() == list, qPrintable(where + QStringLiteral(": focus left the list")));
+                    highlighted = shownAsChosen(list);
+                    QVERIFY2(highlighted.size() <= 2,
+                             qPrintable(where + QStringLiteral(", after ") + key + QStringLiteral(": ") + highlighted));
+                    QCOMPARE(okEnabled(dialog), !highlighted.isEmpty());
+                }
+                highlighted = shownAsChosen(list);
+                QTest::keyClick(list, Qt::Key_Return);
+                QVERIFY2(dialog.isVisible() == highlighted.isEmpty(), qPrintable(where));
+                if (!dialog.isVisible()) return;
+                // Left open: nothing was picked, and the window goes as the
+                // user closes it.
+                if (closeBox)
+                    dialog.close();
+                else
+                    QTest::keyClick(list, Qt::Key_Escape);
+            });
+            QCOMPARE(selector.GetCountyCode(code), highlighted);
+            if (!highlighted.isEmpty()) lastPicked = highlighted;
+        }
     }
 
     // Choosing a default in the pop-up before any county is picked leaves
@@ -320,12 +449,12 @@ private Q_SLOTS:
                 QTest::keyClick(countyList(dialog), Qt::Key_Return);
                 QVERIFY(dialog.isVisible());
                 QTest::keyClick(countyList(dialog), Qt::Key_Down);
-                QCOMPARE(label(dialog, "lblDefaultCode"), QStringLiteral("02"));
+                QCOMPARE(label(dialog, "lblDefaultCode"), QStringLiteral("01"));
                 QTest::keyClick(countyList(dialog), Qt::Key_Return);
             });
-            QCOMPARE(selector.GetCountyCode(), pick ? QStringLiteral("02") : QString());
+            QCOMPARE(selector.GetCountyCode(), pick ? QStringLiteral("01") : QString());
             QCOMPARE(selector.Behavior(), pick ? 1 : 0);
-            QCOMPARE(selector.DefaultCode(), pick ? QStringLiteral("02") : QString());
+            QCOMPARE(selector.DefaultCode(), pick ? QStringLiteral("01") : QString());
             QCOMPARE(changed.count(), pick ? 1 : 0);
         }
     }

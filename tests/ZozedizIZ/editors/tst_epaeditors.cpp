@@ -10,6 +10,7 @@
 #include "ZozedizIZ/editors/EpaDataList.h"
 #include "ZozedizIZ/shell/Globals.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTreeView>
 
@@ -98,6 +100,42 @@ void typeProduct(QDialog& product, const QString& number, const QString& name) {
         nameBox->insert(name);
 }
 
+// What the list shows as current and as chosen, by the view and as heard:
+// the number of the one row that is both current and selected, or "" when
+// no row is either. A row current but not selected (or selected but not
+// current) gives a description of the mismatch.
+QString shownAsChosen(QDialog& editor) {
+    QTreeView* v = view(editor);
+    const QModelIndexList selected = v->selectionModel()->selectedRows();
+    const QModelIndex current = v->currentIndex();
+    const auto rowTexts = [v](int row) {
+        return QStringList{v->model()->index(row, 0).data().toString(), v->model()->index(row, 1).data().toString()};
+    };
+    QStringList heardCurrent, heardSelected;
+    // Asked afresh, as a screen reader that follows the list's changes
+    // does: the cached rows are told of a refill only while a reader runs.
+    if (QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(v))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(v);
+    for (int i = 0; list && i < list->childCount(); ++i) {
+        QAccessibleInterface* cell = list->child(i);
+        if (!cell || cell->role() == QAccessible::ColumnHeader) continue;
+        if (cell->state().focused) heardCurrent << cell->text(QAccessible::Name);
+        if (cell->state().selected) heardSelected << cell->text(QAccessible::Name);
+    }
+    const QString chosen = selected.size() == 1 ? rowTexts(selected.first().row()).first() : QString();
+    const bool agree = selected.size() <= 1 && current.isValid() == !selected.isEmpty() &&
+                       (!current.isValid() || current.row() == selected.first().row()) &&
+                       heardCurrent.size() == (current.isValid() ? 1 : 0) &&
+                       (!current.isValid() || rowTexts(current.row()).contains(heardCurrent.first())) &&
+                       heardSelected == (selected.isEmpty() ? QStringList() : rowTexts(selected.first().row()));
+    if (agree) return chosen;
+    return QStringLiteral("<current row %1, %2 selected, heard current %3, heard selected %4>")
+        .arg(current.isValid() ? current.row() : -1)
+        .arg(selected.size())
+        .arg(heardCurrent.join(u','), heardSelected.join(u','));
+}
+
 void checkBox(const MessageBoxCall& call, const QString& title, const QString& prompt, qint32 buttons) {
     QCOMPARE(call.title, title);
     QCOMPARE(call.prompt, prompt);
@@ -162,6 +200,112 @@ private Q_SLOTS:
         });
         list().EditList();
         QVERIFY(!list().IsDirty());
+    }
+
+    // The row the list shows as current, and a screen reader hears as
+    // current, is the one Edit and Delete act on, or no row is current:
+    // whatever the keys do in the list (also as the focus comes back to it,
+    // and after a delete), and Alt+E then edits exactly that product, or
+    // says that none is selected. Random key runs from a fixed seed, so a
+    // failure repeats.
+    void theRowShownCurrentIsTheOneActedOn() {
+        QByteArray file;
+        for (int i = 1; i <= 8; ++i)
+            file += QByteArray::number(i * 111) + "-" + QByteArray::number(i) + "|Product " + QByteArray::number(i) +
+                    "\r\n";
+        TestSupport::writeFile(listPath(), file);
+        ZozedizIZ::Globals::Release();
+        TestSupport::UiScript ui;
+        QRandomGenerator random(20261212);
+        const QStringList keyNames{"Down",       "Up",        "PgDn",       "PgUp", "Home", "End",   "Space",
+                                   "Ctrl+Space", "Ctrl+Down", "Ctrl+click", "away", "edit", "delete"};
+        bool deleted = false;
+        ui.expectModal([&](QDialog& editor) {
+            activate(editor);
+            QTreeView* v = view(editor);
+            QTRY_VERIFY(v->hasFocus());
+            QCOMPARE(shownAsChosen(editor), QString());
+            const auto backToTheList = [&] {
+                QTRY_COMPARE(QApplication::activeWindow(), &editor);
+                for (int i = 0; i < 10 && !v->hasFocus(); ++i)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+                QVERIFY(v->hasFocus());
+            };
+            for (int step = 0; step < 150; ++step) {
+                const QString key = keyNames[random.bounded(int(keyNames.size()))];
+                const QString before = shownAsChosen(editor);
+                const QString where = QStringLiteral("step %1, %2 after %3").arg(step).arg(key, before);
+                if (key == QStringLiteral("edit")) {
+                    const qsizetype shown = ui.modalNames().size();
+                    const qsizetype boxes = ui.boxes().size();
+                    QString edited;
+                    if (before.isEmpty())
+                        ui.expectBox(Vezedad::Ui::vbOK);
+                    else
+                        ui.expectModal([&](QDialog& product) {
+                            edited = box(product, "txtEpaNumber")->text();
+                            product.reject();
+                        });
+                    // A mnemonic presses its button a moment later.
+                    QTest::keyClick(&editor, Qt::Key_E, Qt::AltModifier);
+                    if (before.isEmpty()) {
+                        QTRY_COMPARE(ui.boxes().size(), boxes + 1);
+                        QCOMPARE(ui.boxes().last().prompt,
+                                 QStringLiteral("You must select an item first before editing"));
+                    } else {
+                        QTRY_VERIFY2(ui.modalNames().size() == shown + 1, qPrintable(where));
+                        QVERIFY2(edited == before, qPrintable(where + QStringLiteral(": edited ") + edited));
+                    }
+                    backToTheList();
+                } else if (key == QStringLiteral("delete")) {
+                    const qsizetype count = rows(editor).size();
+                    const qsizetype boxes = ui.boxes().size();
+                    if (before.isEmpty()) ui.expectBox(Vezedad::Ui::vbOK);
+                    QTest::keyClick(&editor, Qt::Key_D, Qt::AltModifier);
+                    if (before.isEmpty()) {
+                        QTRY_COMPARE(ui.boxes().size(), boxes + 1);
+                        QCOMPARE(ui.boxes().last().prompt,
+                                 QStringLiteral("You must first select an item before deleting"));
+                    }
+                    QTRY_COMPARE(rows(editor).size(), before.isEmpty() ? count : count - 1);
+                    if (!before.isEmpty()) {
+                        deleted = true;
+                        for (const QString& row : rows(editor)) QVERIFY(!row.startsWith(before + u'|'));
+                    }
+                    backToTheList();
+                    QVERIFY2(shownAsChosen(editor).isEmpty(),
+                             qPrintable(where + QStringLiteral(": ") + shownAsChosen(editor)));
+                } else if (key == QStringLiteral("away")) {
+                    QTest::keyClick(v, Qt::Key_Tab);
+                    QVERIFY(!v->hasFocus());
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+                } else if (key == QStringLiteral("Ctrl+click")) {
+                    if (v->currentIndex().isValid())
+                        QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                                          v->visualRect(v->currentIndex()).center());
+                } else {
+                    const bool ctrl = key.startsWith(QStringLiteral("Ctrl+"));
+                    const QString name = ctrl ? key.mid(5) : key;
+                    const Qt::Key qtKey = name == QStringLiteral("Down")   ? Qt::Key_Down
+                                          : name == QStringLiteral("Up")   ? Qt::Key_Up
+                                          : name == QStringLiteral("PgDn") ? Qt::Key_PageDown
+                                          : name == QStringLiteral("PgUp") ? Qt::Key_PageUp
+                                          : name == QStringLiteral("Home") ? Qt::Key_Home
+                                          : name == QStringLiteral("End")  ? Qt::Key_End
+                                                                           : Qt::Key_Space;
+                    QTest::keyClick(v, qtKey, ctrl ? Qt::ControlModifier : Qt::NoModifier);
+                }
+                QVERIFY2(v->hasFocus(), qPrintable(where));
+                const QString after = shownAsChosen(editor);
+                QVERIFY2(!after.startsWith(u'<'), qPrintable(where + QStringLiteral(": ") + after));
+            }
+            if (deleted) {
+                ui.expectBox(Vezedad::Ui::vbNo);
+                ui.expectBox(Vezedad::Ui::vbOK);
+            }
+            click(editor, "cmdExit");
+        });
+        list().EditList();
     }
 
     // Delete asks nothing; leaving with No keeps the change in the shared

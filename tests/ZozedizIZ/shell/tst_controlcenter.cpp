@@ -343,26 +343,19 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("radFormType(1)"));
     }
 
-    // A value the identity refuses, still in its box: the Upload menu item
-    // leaves the identity control's message alone, raises nothing, and works
-    // once the value is right.
-    void uploadMenuChecksTheInputsFirst() {
+    // A value the field's rule refuses, still in its box: it is the
+    // identity's value already, and the Upload menu item acts on it at once,
+    // without a word and without moving the focus; the controller's gates
+    // judge the identity.
+    void uploadMenuActsOnWhatTheBoxHolds() {
         Center c;
         QVERIFY(c.show());
         QLineEdit* email = c.typeInto("txtEmail", QStringLiteral("nope"));
-        {
-            UiScript ui;
-            ui.expectBox();
-            c.command(QStringLiteral("mnuToolsUpload"));
-            settle();
-            QCOMPARE(ui.boxes().size(), 1);
-        }
-        QVERIFY(c.recorder.events.isEmpty());
-        QVERIFY(email->hasFocus());
-        email->setText(QStringLiteral("jo@example.org"));
+        QCOMPARE(identity().Email(), QStringLiteral("nope"));
         c.command(QStringLiteral("mnuToolsUpload"));
+        settle();
         QCOMPARE(c.recorder.events, QStringList{"Upload"});
-        QCOMPARE(identity().Email(), QStringLiteral("jo@example.org"));
+        QVERIFY(email->hasFocus());
     }
 
     // A year change updates both labels; a root change the folder alone.
@@ -425,22 +418,21 @@ private slots:
         report().ChangeReportYear(year);
     }
 
-    // Closing: the inputs first, then the subscriber's say, then the unload.
+    // Closing: the subscriber's say, then the unload.
     void closingAsksThenUnloads() {
         Center c;
         QVERIFY(c.show());
-        // A refused value keeps the window, with no event and no box of its
-        // own.
-        c.typeInto("txtPhone", QStringLiteral("555|"));
+        // A character the file cannot keep never enters the box: told as it
+        // is typed, and the box keeps the rest.
         {
             UiScript ui;
             ui.expectBox();
-            c.command(QStringLiteral("mnuFileExit"));
+            c.typeInto("txtPhone", QStringLiteral("555|"));
             QCOMPARE(ui.boxes().size(), 1);
         }
-        QVERIFY(c.window.isVisible());
+        QCOMPARE(c.child<QLineEdit>("txtPhone")->text(), QStringLiteral("555"));
+        QCOMPARE(identity().Phone(), QStringLiteral("555"));
         QVERIFY(c.recorder.events.isEmpty());
-        c.child<QLineEdit>("txtPhone")->setText(QStringLiteral("555"));
 
         // The subscriber keeps it.
         c.recorder.cancelClose = 1;

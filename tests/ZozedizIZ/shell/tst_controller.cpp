@@ -22,6 +22,8 @@
 #include "ZozedizIZ/shell/Globals.h"
 #include "ZozedizIZ/shell/frmController.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -29,14 +31,18 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -262,6 +268,41 @@ class tst_controller : public QObject {
             QApplication::processEvents();
         }
         return permit;
+    }
+    // Clicks into the e-mail box and types text over what it holds, a key at
+    // a time; the focus stays in the box.
+    QLineEdit* typeEmail(const QString& text) {
+        window().activateWindow();
+        if (!QTest::qWaitForWindowActive(&window())) qWarning("the Control Center is not active");
+        auto* email = child<QLineEdit>("txtEmail");
+        QTest::mouseClick(email, Qt::LeftButton);
+        if (!QTest::qWaitFor([email] { return email->hasFocus(); })) qWarning("the e-mail box has no focus");
+        QTest::keyClick(email, Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty()) QTest::keyClick(email, Qt::Key_Backspace);
+        for (const QChar c : text) {
+            QTest::keyClicks(email, QString(c));
+            QApplication::processEvents();
+        }
+        return email;
+    }
+    // A screen reader's press: the control's own accessibility action.
+    static void pressByAccessibility(QAccessibleInterface* control) {
+        QVERIFY(control);
+        QAccessibleActionInterface* actions = control->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        actions->doAction(QAccessibleActionInterface::pressAction());
+    }
+    // A menu item as a screen reader reaches it, its menu closed.
+    static QAccessibleInterface* menuItemInterface(QAction* item) {
+        for (QObject* o : item->associatedObjects()) {
+            auto* menu = qobject_cast<QMenu*>(o);
+            if (!menu) continue;
+            QAccessibleInterface* list = QAccessible::queryAccessibleInterface(menu);
+            for (int i = 0; list && i < list->childCount(); ++i)
+                if (QAccessibleInterface* c = list->child(i); c && c->object() == item) return c;
+        }
+        return nullptr;
     }
     QString file(const QString& name, const QByteArray& bytes) {
         const QString path = m_files.filePath(name);
@@ -698,6 +739,360 @@ private slots:
         QVERIFY(readFile(identityFile()).contains("|R54321|"));
     }
 
+    // The e-mail box is the identity's e-mail at every keystroke: every
+    // command that saves, reads or changes the identity's folder acts on the
+    // address typed a moment ago, however the command is given: a click, its
+    // Alt key, the menu's keys, or a screen reader's or voice control's press
+    // (the accessibility action), which moves no focus and so passes no
+    // leave-check. Where the current folder cannot be written (read-only, or
+    // removed as a stick pulled out) the user is told, and the address stays
+    // typed; where
+    // a new folder holds its own identity, the typed address is saved in the
+    // folder it was typed for, or, that folder gone, the user keeps it.
+    void everyWayOfEveryCommandTakesTheTypedIdentity_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("folder"); // the current year folder: writable, read-only, gone
+        QTest::addColumn<bool>("targetHolds");
+        const QList<std::pair<QString, QStringList>> commands{
+            {"year", {"click", "alt", "menu", "access", "access menu"}},
+            {"root", {"menu", "access menu"}},
+            {"blank", {"click", "alt", "access"}},
+            {"existing", {"click", "alt", "access"}},
+            {"validate file", {"click", "alt", "menu", "access", "access menu"}},
+            {"validate folder", {"click", "menu", "access", "access menu"}},
+            {"upload", {"click", "alt", "menu", "access", "access menu"}},
+            {"save", {"menu", "access menu"}},
+            {"exit", {"click", "alt", "menu", "access", "access menu"}},
+        };
+        for (const auto& [command, ways] : commands) {
+            const bool movesFolder = command == QLatin1String("year") || command == QLatin1String("root");
+            for (const QString& way : ways)
+                for (const QString folder : {"writable", "read-only", "gone"})
+                    for (const bool targetHolds : movesFolder ? QList<bool>{true, false} : QList<bool>{false})
+                        QTest::addRow("%s, %s, folder %s%s", qPrintable(command), qPrintable(way), qPrintable(folder),
+                                      movesFolder ? (targetHolds ? ", new folder holds one" : ", new folder empty")
+                                                  : "")
+                            << command << way << folder << targetHolds;
+        }
+    }
+    void everyWayOfEveryCommandTakesTheTypedIdentity() {
+        QFETCH(QString, command);
+        QFETCH(QString, way);
+        QFETCH(QString, folder);
+        QFETCH(bool, targetHolds);
+        const bool writable = folder == QLatin1String("writable");
+        // Root writes into a read-only folder all the same.
+        if (folder == QLatin1String("read-only") && geteuid() == 0) QSKIP("run as root: no folder is read-only");
+        const QString typed = QStringLiteral("jo@new.example");
+        const QString other = QStringLiteral("kim@example.com");
+        const bool year = command == QLatin1String("year");
+        const bool root = command == QLatin1String("root");
+        const QString oldRoot = report().ReportRootPath();
+        const QString current = report().ReportPath();
+        const QString newRoot = m_files.filePath(QStringLiteral("OtherRoot"));
+        const QString target = root ? newRoot + QStringLiteral("/ZOV2024") : QDir(oldRoot).filePath("ZOV2023");
+        const QFile::Permissions permissions = QFile::permissions(current);
+        const auto restore = qScopeGuard([&] {
+            QFile::setPermissions(current, permissions);
+            QDir().mkpath(current);
+            report().setReportRootPath(oldRoot);
+            report().ChangeReportYear(2024);
+            QDir(target).removeRecursively();
+            controller()->Show();
+        });
+        QDir(target).removeRecursively();
+        if (year || root) {
+            QVERIFY(QDir().mkpath(target));
+            if (targetHolds)
+                QVERIFY(QFile::copy(QStringLiteral(TEST_DATA_DIR "/identity_other.txt"), target + "/identity.txt"));
+        }
+        report().Identity()->Save();
+        if (folder == QLatin1String("gone")) QVERIFY(QDir(current).removeRecursively());
+        if (folder == QLatin1String("read-only"))
+            QVERIFY(
+                QFile::setPermissions(current, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser | QFile::ExeUser));
+        QLineEdit* email = typeEmail(typed);
+
+        UiScript ui;
+        QStringList prompts;
+        const auto answer = [&prompts](qint32 with) {
+            return [&prompts, with](const Vezedad::Ui::MessageBoxCall& call) {
+                prompts << call.prompt;
+                return with;
+            };
+        };
+        const bool savesFirst = !(year || root || command == QLatin1String("exit"));
+        // A save into the folder that is gone is told by the command's
+        // handler before it goes on.
+        if (savesFirst && !writable) ui.expectBox(answer(Vezedad::Ui::vbOK));
+        if (year) {
+            ui.expectModal([](QDialog& d) {
+                auto* years = d.findChild<QComboBox*>("cboYear");
+                QTest::keyClick(years, Qt::Key_Down);
+                QTest::keyClick(years, Qt::Key_Return);
+            });
+        } else if (root) {
+            ui.expectFolder(newRoot);
+        } else if (command == QLatin1String("validate file")) {
+            ui.expectDialogCancel();
+        } else if (command == QLatin1String("validate folder")) {
+            ui.expectBox(Vezedad::Ui::vbYes);
+            ui.expectModal(progressRuns());
+            ui.expectBox();
+        } else if (command == QLatin1String("upload")) {
+            ui.expectBox(Vezedad::Ui::vbYes);
+        } else if (command == QLatin1String("exit") && !writable) {
+            // Cancel stays, with the typed address.
+            ui.expectBox(answer(Vezedad::Ui::vbCancel));
+        }
+        if ((year || root) && !writable) ui.expectBox(answer(targetHolds ? Vezedad::Ui::vbYes : Vezedad::Ui::vbOK));
+
+        struct Way {
+            const char* button;
+            Qt::Key alt;
+            Qt::Key menu;
+            Qt::Key item;
+            const char* action;
+        };
+        static const QHash<QString, Way> kWays{
+            {"year", {"cmdChangeYear", Qt::Key_Y, Qt::Key_T, Qt::Key_Y, "mnuToolsYear"}},
+            {"root", {nullptr, Qt::Key_unknown, Qt::Key_T, Qt::Key_R, "mnuToolsRoot"}},
+            {"blank", {"cmdNew", Qt::Key_B, Qt::Key_unknown, Qt::Key_unknown, nullptr}},
+            {"existing", {"cmdOpen", Qt::Key_E, Qt::Key_unknown, Qt::Key_unknown, nullptr}},
+            {"validate file", {"cmdValidate", Qt::Key_A, Qt::Key_V, Qt::Key_F, "mnuValidateFile"}},
+            {"validate folder", {"cmdValidateFolder", Qt::Key_unknown, Qt::Key_V, Qt::Key_D, "mnuValidateFolder"}},
+            {"upload", {"cmdUpload", Qt::Key_U, Qt::Key_T, Qt::Key_U, "mnuToolsUpload"}},
+            {"save", {nullptr, Qt::Key_unknown, Qt::Key_F, Qt::Key_S, "mnuFileSave"}},
+            {"exit", {"cmdExit", Qt::Key_X, Qt::Key_F, Qt::Key_X, "mnuFileExit"}},
+        };
+        const Way w = kWays.value(command);
+        if (way == QLatin1String("click")) {
+            QTest::mouseClick(child<QPushButton>(w.button), Qt::LeftButton);
+        } else if (way == QLatin1String("alt")) {
+            QTest::keyClick(&window(), w.alt, Qt::AltModifier);
+        } else if (way == QLatin1String("menu")) {
+            QTest::keyClick(&window(), w.menu, Qt::AltModifier);
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            QTest::keyClick(QApplication::activePopupWidget(), w.item);
+        } else if (way == QLatin1String("access")) {
+            pressByAccessibility(QAccessible::queryAccessibleInterface(child<QPushButton>(w.button)));
+        } else {
+            pressByAccessibility(menuItemInterface(child<QAction>(w.action)));
+        }
+        // An Alt key and the accessibility action press a button a moment
+        // later, as a click shows.
+        QTest::qWait(300);
+        settle();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        // The press moved no focus: the address was never left.
+        if (way.startsWith(QLatin1String("access")) && email->isVisible()) QVERIFY(email->hasFocus());
+
+        const QString identityNow = report().Identity()->Email();
+        QCOMPARE(email->text(), identityNow);
+        const QString oldFile = current + QStringLiteral("/identity.txt");
+        const QString targetFile = target + QStringLiteral("/identity.txt");
+        if (year || root) {
+            if (year)
+                QCOMPARE(report().ReportYear(), qint16(2023));
+            else
+                QCOMPARE(report().ReportRootPath(), newRoot);
+            QCOMPARE(identityNow, writable && targetHolds ? other : typed);
+            if (writable) QVERIFY2(readFile(oldFile).contains(typed.toLatin1()), readFile(oldFile).constData());
+            QVERIFY2(readFile(targetFile).contains(identityNow.toLatin1()), readFile(targetFile).constData());
+            if (!writable) {
+                QCOMPARE(prompts.size(), 1);
+                if (targetHolds)
+                    QVERIFY2(prompts.at(0).contains("\"" + typed + "\" entered now, \"" + other + "\" there"),
+                             qPrintable(prompts.at(0)));
+            }
+            return;
+        }
+        QCOMPARE(identityNow, typed);
+        if (writable)
+            QVERIFY2(readFile(oldFile).contains(typed.toLatin1()), readFile(oldFile).constData());
+        else
+            QCOMPARE(prompts.size(), 1);
+        if (command == QLatin1String("blank")) QCOMPARE(events(), QStringList{"OpenNew(1,0)"});
+        if (command == QLatin1String("existing")) QCOMPARE(events(), QStringList{"OpenExisting(1,0)"});
+        if (command == QLatin1String("upload")) {
+            QCOMPARE(uploads().size(), 1);
+            QCOMPARE(uploads().at(0).identity->Email(), typed);
+        }
+        if (command == QLatin1String("exit")) QCOMPARE(window().isVisible(), !writable);
+    }
+
+    // An emptied identity box never keeps the window: every way out comes to
+    // the question about what is missing, Cancel stays and OK leaves without
+    // saving the identity. Leaving the box by the focus (a click, an Alt key)
+    // tells its rule once first; the menu and the close box do not move it.
+    void anEmptiedBoxLeavesTheWayOut_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("tells");
+        QTest::newRow("Exit button") << "click" << true;
+        QTest::newRow("Alt+X") << "alt" << true;
+        QTest::newRow("File, Exit") << "menu" << false;
+        QTest::newRow("close box (Alt+F4)") << "close" << false;
+    }
+    void anEmptiedBoxLeavesTheWayOut() {
+        QFETCH(QString, way);
+        QFETCH(bool, tells);
+        const auto reshow = qScopeGuard([] { controller()->Show(); });
+        report().Identity()->Save();
+        const QByteArray saved = readFile(identityFile());
+        typeEmail(QString());
+        QCOMPARE(report().Identity()->Email(), QString());
+        UiScript ui;
+        QStringList prompts;
+        const auto answer = [&prompts](qint32 with) {
+            return [&prompts, with](const Vezedad::Ui::MessageBoxCall& call) {
+                prompts << call.prompt;
+                return with;
+            };
+        };
+        const QString question = QStringLiteral(
+            "Some required information is missing or invalid.\r\nIf you continue, any changes you made to this screen "
+            "may be lost.\r\nClick 'OK' to exit anyway (without saving identity information) or 'Cancel' to correct "
+            "the information.\r\nEmail Address\r\n");
+        QStringList expected;
+        for (const qint32 reply : {Vezedad::Ui::vbCancel, Vezedad::Ui::vbOK}) {
+            if (tells && reply == Vezedad::Ui::vbCancel) {
+                ui.expectBox(answer(Vezedad::Ui::vbOK));
+                expected << QStringLiteral("No value entered for email address.");
+            }
+            ui.expectBox(answer(reply));
+            expected << question;
+            if (way == QLatin1String("click")) {
+                QTest::mouseClick(child<QPushButton>("cmdExit"), Qt::LeftButton);
+            } else if (way == QLatin1String("alt")) {
+                QTest::keyClick(&window(), Qt::Key_X, Qt::AltModifier);
+            } else if (way == QLatin1String("menu")) {
+                QTest::keyClick(&window(), Qt::Key_F, Qt::AltModifier);
+                QTRY_VERIFY(QApplication::activePopupWidget());
+                QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_X);
+            } else {
+                // What the window manager does on Alt+F4.
+                window().windowHandle()->close();
+            }
+            QTest::qWait(300);
+            settle();
+            QCOMPARE(prompts, expected);
+            QCOMPARE(window().isVisible(), reply == Vezedad::Ui::vbCancel);
+        }
+        QCOMPARE(readFile(identityFile()), saved);
+    }
+
+    // The focus never rests on nothing: after a folder chosen in Change
+    // Report Root's own dialog (ten times over: the window system's order of
+    // events varies), after a menu command's dialog cancelled by its keys, the
+    // Control Center has the keys again on the control that had the focus
+    // before the command, never on the bare menu bar, also where no control
+    // had it when the menu was opened (Alt alone, then the arrow keys).
+    void theFocusComesBackToTheControlThatHadIt_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("tries");
+        QTest::addColumn<bool>("fromNothing");
+        QTest::newRow("Change Report Root, a folder chosen") << "root" << 10 << false;
+        QTest::newRow("Change Report Root, from no focus") << "root" << 3 << true;
+        QTest::newRow("Change Year, Esc") << "year" << 3 << false;
+        QTest::newRow("Change Year, Esc, from no focus") << "year" << 3 << true;
+        QTest::newRow("Validate, File, Esc") << "file" << 3 << false;
+        QTest::newRow("Validate, File, Esc, from no focus") << "file" << 3 << true;
+    }
+    void theFocusComesBackToTheControlThatHadIt() {
+        QFETCH(QString, command);
+        QFETCH(int, tries);
+        QFETCH(bool, fromNothing);
+        const QString oldRoot = report().ReportRootPath();
+        const auto restore = qScopeGuard([&] { report().setReportRootPath(oldRoot); });
+        QLineEdit* email = typeEmail(QStringLiteral("jo@example.com"));
+        for (int attempt = 0; attempt < tries; ++attempt) {
+            // A folder of its own each time: one that holds an identity
+            // would give it to the window.
+            static int folders = 0;
+            const QString newRoot = m_files.filePath(QStringLiteral("FocusRoot%1").arg(++folders));
+            QVERIFY(QDir().mkpath(newRoot));
+            UiScript ui;
+            if (command == QLatin1String("root")) {
+                ui.expectRealDialog([newRoot](QDialog& d) {
+                    auto* dialog = qobject_cast<QFileDialog*>(&d);
+                    QVERIFY(dialog);
+                    dialog->setDirectory(newRoot);
+                    QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Return);
+                    QTRY_VERIFY(!d.isVisible());
+                });
+            } else if (command == QLatin1String("year")) {
+                ui.expectModal([](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); });
+            } else {
+                ui.expectRealDialog([](QDialog& d) {
+                    QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Escape);
+                    QTRY_VERIFY(!d.isVisible());
+                });
+            }
+            const Qt::Key menu = command == QLatin1String("file") ? Qt::Key_V : Qt::Key_T;
+            const Qt::Key item = command == QLatin1String("root")   ? Qt::Key_R
+                                 : command == QLatin1String("year") ? Qt::Key_Y
+                                                                    : Qt::Key_F;
+            if (fromNothing) {
+                if (QWidget* focus = window().focusWidget()) focus->clearFocus();
+                QVERIFY(!QApplication::focusWidget());
+                // Alt alone puts the keys on the menu bar; Right goes to
+                // Tools (or Validate), Down opens it.
+                QTest::keyPress(&window(), Qt::Key_Alt);
+                QTest::keyRelease(&window(), Qt::Key_Alt, Qt::AltModifier);
+                QTRY_VERIFY(qobject_cast<QMenuBar*>(QApplication::focusWidget()));
+                for (int right = menu == Qt::Key_T ? 1 : 2; right > 0; --right)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            } else {
+                QTest::keyClick(&window(), menu, Qt::AltModifier);
+            }
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            QTest::keyClick(QApplication::activePopupWidget(), item);
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+            if (command == QLatin1String("root")) QTRY_COMPARE(report().ReportRootPath(), newRoot);
+            QTRY_VERIFY2(QApplication::focusWidget() == email,
+                         qPrintable(QStringLiteral("try %1: the focus is on %2")
+                                        .arg(attempt)
+                                        .arg(QApplication::focusWidget()
+                                                 ? QApplication::focusWidget()->metaObject()->className() +
+                                                       QStringLiteral(" ") + QApplication::focusWidget()->objectName()
+                                                 : QStringLiteral("nothing"))));
+            // What a screen reader asks: the box, named, is the focus.
+            QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(email);
+            QVERIFY(heard->state().focused);
+            QCOMPARE(heard->text(QAccessible::Name), QStringLiteral("Email Address"));
+            // The keys work at once: typing goes into the box.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("m"));
+            QCOMPARE(email->text(), QStringLiteral("jo@example.com") + QString(attempt + 1, QLatin1Char('m')));
+            QCOMPARE(report().Identity()->Email(), email->text());
+        }
+    }
+
+    // The folder run's summary comes once its progress window is gone, and
+    // closing it gives the keys back to the Control Center's control that
+    // started the run: the progress window's Stop is never the focus after.
+    void theFolderRunsSummaryComesAfterItsProgressWindow() {
+        UiScript ui;
+        ui.expectBox(Vezedad::Ui::vbNo);
+        ui.expectFolder(m_files.path());
+        ui.expectModal(progressRuns());
+        QStringList visible;
+        ui.expectBox([&visible](const Vezedad::Ui::MessageBoxCall&) {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible()) visible << w->objectName();
+            return qint32(Vezedad::Ui::vbOK);
+        });
+        auto* button = child<QPushButton>("cmdValidateFolder");
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(ui.boxes().size(), 2);
+        QCOMPARE(ui.boxes().at(1).title, QStringLiteral("Folder Validation"));
+        QVERIFY2(!visible.contains(QStringLiteral("frmProgress")), qPrintable(visible.join(u',')));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(button));
+        QVERIFY(QAccessible::queryAccessibleInterface(button)->state().focused);
+    }
+
     // Settings that cannot be written (the user's settings folder is a plain
     // file, the machine's blocked): a colour chosen in the window is told at
     // once; the exit's retry tells what was kept for it (a default county)
@@ -815,18 +1210,17 @@ private slots:
         const QString tab = QStringLiteral("Business Name may not contain the control character U+0009.");
         QTest::newRow("numbers too long, Save Identity") << "long-numbers.txt"
                                                          << "mnuFileSave"
-                                                         << "txtCertId" << QStringList{busReg, permit, certId, certId};
+                                                         << "txtCertId" << QStringList{busReg, permit, certId};
         QTest::newRow("contact and phone of 60, Exit") << "long-contact.txt"
                                                        << "cmdExit"
                                                        << "txtPhone" << QStringList();
         QTest::newRow("tab, DEL and undefined bytes, Blank Form") << "unusual-bytes.txt"
                                                                   << "cmdNew"
                                                                   << "txtBusinessName" << QStringList{tab, tab};
-        // Exit checks the window's focused box, then the identity control's:
-        // told once.
+        // A menu command leaves no box: the box tells nothing more.
         QTest::newRow("tab, DEL and undefined bytes, Exit from the menu") << "unusual-bytes.txt"
                                                                           << "mnuFileExit"
-                                                                          << "txtBusinessName" << QStringList{tab, tab};
+                                                                          << "txtBusinessName" << QStringList{tab};
         QTest::newRow("tab, DEL and undefined bytes, year change") << "unusual-bytes.txt"
                                                                    << "year" << QString() << QStringList{tab};
     }

@@ -14,6 +14,8 @@
 #include "ZozedizIZ/shell/IdentityUI.h"
 #include "ZozedizIZ/shell/Utilities.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -314,46 +316,104 @@ private slots:
         QCOMPARE(box(ui, "txtPhone")->text(), QStringLiteral("609-555-0100"));
     }
 
-    // Leaving a box writes it into the identity. A value the identity
-    // refuses keeps the focus in the box, with the identity's own message
-    // once, and leaves the identity as it was.
-    void leavingABoxWritesTheIdentity() {
+    // A box is its field's value at every keystroke, typed or pasted, in
+    // every box; leaving it only tells what the rule says of the text, once
+    // each time it is left, and the user goes on. Only a character the
+    // identity file cannot keep is refused as it comes: the box keeps what it
+    // held and the user hears why. A character the field held already (a
+    // tab read from the file) stays as the user types around it.
+    void theBoxIsTheValue_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint32>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("business name") << "txtBusinessName" << qint32(Vezedad::idBusinessName) << "Acme Lawn";
+        QTest::newRow("registration number") << "txtBusRegNum" << qint32(Vezedad::idBusRegNumber) << "123";
+        QTest::newRow("permit number") << "txtPermitNumber" << qint32(Vezedad::idCommercialSalesPermit) << "R12";
+        QTest::newRow("certification id") << "txtCertId" << qint32(Vezedad::idCertificationId) << "C12";
+        QTest::newRow("applicator name") << "txtApplName" << qint32(Vezedad::idApplicatorName) << "Al Roe";
+        QTest::newRow("contact name") << "txtContact" << qint32(Vezedad::idContactName) << "Jo Roe";
+        QTest::newRow("phone") << "txtPhone" << qint32(Vezedad::idPhone) << "555-01";
+        QTest::newRow("e-mail") << "txtEmail" << qint32(Vezedad::idEmail) << "nope";
+    }
+    void theBoxIsTheValue() {
+        QFETCH(QString, name);
+        QFETCH(qint32, field);
+        QFETCH(QString, typed);
         Host host;
         host.ui->Initialize();
         QVERIFY(host.show());
-        QLineEdit* email = box(*host.ui, "txtEmail");
-        focusBox(email);
-        QTest::keyClicks(email, QStringLiteral("nope"));
-        const QString message = Vezedad::Globals::Validator().ValidateField(17, QStringLiteral("nope"))->Message();
+        QLineEdit* edit = box(*host.ui, qPrintable(name));
+        focusBox(edit);
+        edit->selectAll();
+        for (const QChar c : typed) {
+            QTest::keyClicks(edit, QString(c));
+            QCOMPARE(identity().GetPropertyValue(field), edit->text());
+        }
+        QCOMPARE(edit->text(), typed);
+
+        // Leaving tells a refused text once, and the focus goes on.
+        QString refusal;
+        Vezedad::Ui::Guard([&] { identity().CheckPropertyValue(field, typed); },
+                           [&](const Vezedad::ErrorInfo& e) { refusal = e.Description(); });
+        {
+            UiScript ui;
+            if (!refusal.isEmpty()) ui.expectBox();
+            host.ui->Validate();
+            host.ui->Validate();
+            QTest::keyClick(edit, Qt::Key_Tab);
+            QTRY_VERIFY(!edit->hasFocus());
+            settle();
+            QCOMPARE(ui.boxes().size(), refusal.isEmpty() ? 0 : 1);
+            if (!refusal.isEmpty()) QCOMPARE(ui.boxes().at(0).prompt, refusal);
+        }
+        QCOMPARE(identity().GetPropertyValue(field), typed);
+
+        // A character the file cannot keep, typed or pasted: refused, told.
+        focusBox(edit);
+        edit->end(false);
+        const QString bar = QStringLiteral("|");
         {
             UiScript ui;
             ui.expectBox();
-            QTest::keyClick(email, Qt::Key_Tab);
-            settle();
-            QTRY_VERIFY(email->hasFocus());
-            QTest::qWait(100);
-            settle();
-            QCOMPARE(ui.boxes().size(), 1);
-            QCOMPARE(ui.boxes().at(0).prompt, message);
-            QCOMPARE(ui.boxes().at(0).buttons, qint32(Vezedad::Ui::vbOKOnly));
-            QCOMPARE(ui.boxes().at(0).title, QString());
+            if (name == QLatin1String("txtBusRegNum") || name == QLatin1String("txtPermitNumber"))
+                edit->insert(bar); // the key filter drops a typed one
+            else
+                QTest::keyClicks(edit, bar);
+            QCOMPARE(edit->text(), typed);
+            QVERIFY2(ui.boxes().at(0).prompt.contains(QStringLiteral("\"|\"")), qPrintable(ui.boxes().at(0).prompt));
+            ui.expectBox();
+            QApplication::clipboard()->setText(QStringLiteral("a\"b"));
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(edit->text(), typed);
+            QCOMPARE(ui.boxes().size(), 2);
         }
-        QCOMPARE(identity().Email(), QString());
+        QCOMPARE(identity().GetPropertyValue(field), typed);
 
-        // Validate runs the same check on demand and raises 380.
+        // A tab the field held already stays, and the edit is taken.
+        const QString held = QStringLiteral("4\t5");
+        const auto stored = [&] {
+            QStringList parts(15);
+            const QHash<qint32, int> place{{Vezedad::idBusinessName, 0},    {Vezedad::idBusRegNumber, 1},
+                                           {Vezedad::idCertificationId, 2}, {Vezedad::idCommercialSalesPermit, 3},
+                                           {Vezedad::idPhone, 4},           {Vezedad::idContactName, 5},
+                                           {Vezedad::idApplicatorName, 11}, {Vezedad::idEmail, 12}};
+            parts[place.value(field)] = held;
+            parts[13] = QStringLiteral("ENDOFIDENTITY");
+            return parts.join(QLatin1Char('|'));
+        }();
+        identity().SetPropertyValue(Vezedad::idAll, stored);
+        QCOMPARE(edit->text(), held);
+        focusBox(edit);
+        edit->end(false);
         {
             UiScript ui;
-            ui.expectBox();
-            QCOMPARE(raisedBy([&] { host.ui->Validate(); }).Number(), 380);
+            QTest::keyClicks(edit, QStringLiteral("6"));
+            QApplication::clipboard()->setText(QStringLiteral("\t"));
+            ui.expectBox(); // a second tab is the user's own: refused
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         }
-
-        email->setText(QStringLiteral("jo@example.com"));
-        QSignalSpy changes(&identity(), &Vezedad::Identity::PropertyChanged);
-        QTest::keyClick(email, Qt::Key_Tab);
-        settle();
-        QCOMPARE(identity().Email(), QStringLiteral("jo@example.com"));
-        QCOMPARE(changes.count(), 1);
-        QTRY_VERIFY(host.other->hasFocus());
+        QCOMPARE(edit->text(), held + QStringLiteral("6"));
+        QCOMPARE(identity().GetPropertyValue(field), held + QStringLiteral("6"));
     }
 
     // The boxes come in Tab order down the control, each named by its label
@@ -458,10 +518,12 @@ private slots:
         QVERIFY(TestSupport::readFile(identityFile()).contains("|C1234567|"));
     }
 
-    // A form whose needs are met closes at once; Save writes the identity
-    // however incomplete it is and keeps the window open; a value the
-    // identity refuses is told once, by the box, and nothing is closed.
-    void identityDialogSaveAndRefusal() {
+    // The dialog's boxes are the identity too: Save pressed by a screen
+    // reader (no focus moves, no box is left) saves the text typed a moment
+    // ago, telling the focused box's rule; a click on Save leaves the box,
+    // tells it once and saves; Enter (OK) tells a changed text again and
+    // closes a form whose needs are met, the typed text kept.
+    void identityDialogSavesWhatTheBoxesHold() {
         setIdentity({{}, {}, QStringLiteral("R12345"), {}, {}, {}, {}});
         QFile::remove(identityFile());
         UiScript ui;
@@ -469,26 +531,33 @@ private slots:
             QLineEdit* email = box(dialog, "txtEmail");
             focusBox(email);
             QTest::keyClicks(email, QStringLiteral("nope"));
-            ui.expectBox(); // the refusal, when Save's click leaves the box
-            QTest::mouseClick(dialog.findChild<QPushButton*>("cmdSave"), Qt::LeftButton);
-            settle();
-            QVERIFY(!QFile::exists(identityFile()));
-            ui.expectBox(); // the refusal again, when Enter asks to close
-            QTest::keyClick(email, Qt::Key_Return);
-            settle();
-            QVERIFY(dialog.isVisible());
-            QCOMPARE(ui.boxes().size(), 2);
+            auto* save = dialog.findChild<QPushButton*>("cmdSave");
+            ui.expectBox(); // Save tells what the focused box's rule says
+            QAccessibleInterface* pressed = QAccessible::queryAccessibleInterface(save);
+            QVERIFY(pressed && pressed->actionInterface());
+            pressed->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QTRY_VERIFY(TestSupport::readFile(identityFile()).contains("|nope|"));
+            QVERIFY(email->hasFocus());
 
-            email->clear();
-            QTest::mouseClick(dialog.findChild<QPushButton*>("cmdSave"), Qt::LeftButton);
-            QVERIFY(QFile::exists(identityFile()));
+            QTest::keyClick(email, Qt::Key_S);
+            ui.expectBox(); // told when Save's click leaves the box
+            QTest::mouseClick(save, Qt::LeftButton);
+            settle();
+            QVERIFY(TestSupport::readFile(identityFile()).contains("|nopes|"));
             QVERIFY(dialog.isVisible());
-            QTest::mouseClick(dialog.findChild<QPushButton*>("cmdExit"), Qt::LeftButton);
-            QVERIFY(!dialog.isVisible());
+
+            focusBox(email);
+            QTest::keyClick(email, Qt::Key_T);
+            ui.expectBox(); // told again for the new text, and the dialog closes
+            QTest::keyClick(email, Qt::Key_Return);
+            QTRY_VERIFY(!dialog.isVisible());
         });
         ZozedizIZ::Globals::Utilities().EditIdentity(Vezedad::zfotForm25, QStringLiteral("Form 25"));
-        QCOMPARE(ui.boxes().value(0).prompt,
-                 Vezedad::Globals::Validator().ValidateField(17, QStringLiteral("nope"))->Message());
+        QCOMPARE(ui.boxes().size(), 3);
+        for (const auto& told : ui.boxes())
+            QCOMPARE(told.prompt, Vezedad::Globals::Validator().ValidateField(17, QStringLiteral("nope"))->Message());
+        QCOMPARE(identity().Email(), QStringLiteral("nopest"));
+        QVERIFY(TestSupport::readFile(identityFile()).contains("|nopest|"));
     }
 
     // The dialog's boxes, the Control Center's control, show a stored value

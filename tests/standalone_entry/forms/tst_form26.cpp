@@ -388,8 +388,9 @@ private slots:
     // The county column, by the selector's behaviour: a code picked from the
     // list or the default code is filled in and checked, and the cursor
     // moves on to the address (back to the end date when it came from the
-    // address); by hand, or after a cancelled list, the cell opens for
-    // typing and no second list follows.
+    // address); by hand, or after a cancelled list, the cursor rests on the
+    // cell with no editor open, a code typed there goes into it and no
+    // second list follows.
     void countyColumn_data() {
         QTest::addColumn<int>("behavior");
         QTest::addColumn<int>("from");       // the column the cursor comes from
@@ -441,7 +442,7 @@ private slots:
             QTest::keyClick(&grid, from < 7 ? Qt::Key_Right : Qt::Key_Left);
             QCOMPARE(grid.text(7, 1), code);
             QCOMPARE(grid.activeCol(), col);
-            QCOMPARE(grid.isEditing(), code.isEmpty());
+            QVERIFY(!grid.isEditing());
             QCOMPARE(form.IsDirty(), !code.isEmpty());
             if (code.isEmpty()) {
                 type(grid, QStringLiteral("62"));

@@ -1371,9 +1371,6 @@ private slots:
         QCOMPARE(ui.modalNames(), (QStringList{"Form25", "frmExitOptions", "frmExitOptions"}));
     }
 
-    // The county column: a default code is filled in and checked and the
-    // cursor moves past it (back when coming from the right); by hand, the
-    // cell opens for typing; a cancelled pick list leaves it open once.
     // Tab and Shift+Tab go round every control of every form and come back,
     // whether the product list is empty (as every new user's is) or not and
     // whether the report has activity: the list is one stop, the grid takes
@@ -1448,13 +1445,16 @@ private slots:
         list.Clear();
     }
 
-    // The county pick list by keyboard: it opens with the keys in it, its
-    // first row current but not chosen. Enter there chooses nothing (the
-    // cell opens for typing, as after Esc); Down then Enter takes the second
-    // row. Afterwards the form is the active window again with the keys in
-    // the grid (no click needed), and a code typed into a county cell goes
-    // into the cell without the list opening on its first key and taking
-    // the rest.
+    // The county pick list by keyboard: it opens with the keys in it and
+    // no row highlighted (none current, none heard as focused) before the
+    // first pick; Enter there picks nothing and leaves it open, Esc closes
+    // it and leaves the cell empty with no editor open. The first Down then
+    // Enter picks the first row; each line after opens on the county last
+    // picked (a row passed over before Esc is not picked), and Enter picks
+    // it again. Afterwards the form is the active window again with the keys
+    // in the grid (no click needed), and a code typed into a county cell
+    // goes into the cell without the list opening on its first key and
+    // taking the rest. F2 on a county cell opens the list on its county.
     void countyListByKeyboard() {
         Folder folder;
         Vezedad::Globals::Configuration().setCountySelectorBehavior(0);
@@ -1462,46 +1462,178 @@ private slots:
         UiScript ui;
         withForm<CountyForm>(ui, [&](CountyForm& form) {
             Dazozuvi::ReportGrid& grid = form.Grid();
-            const auto popUp = [&ui](QList<Qt::Key> keys) {
-                ui.expectModal([keys](QDialog& d) {
+            const auto popUp = [&ui](const QString& shown, QList<Qt::Key> keys, bool closes) {
+                ui.expectModal([=](QDialog& d) {
                     QCOMPARE(d.objectName(), QStringLiteral("frmCountyCodes"));
                     auto* list = d.findChild<QListWidget*>(QStringLiteral("lstCountyCodes"));
                     d.activateWindow();
                     QVERIFY(QTest::qWaitForWindowActive(&d));
                     QCOMPARE(QApplication::focusWidget(), list);
-                    QCOMPARE(list->currentRow(), 0);
-                    QVERIFY(list->selectedItems().isEmpty());
+                    if (shown.isEmpty()) {
+                        QCOMPARE(list->currentRow(), -1);
+                        QVERIFY(list->selectedItems().isEmpty());
+                    } else {
+                        QCOMPARE(list->currentItem()->text().right(2), shown);
+                        QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->currentItem()});
+                    }
+                    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(list);
+                    QStringList focused;
+                    for (int i = 0; i < heard->childCount(); ++i)
+                        if (heard->child(i)->state().focused) focused << heard->child(i)->text(QAccessible::Name);
+                    QCOMPARE(focused.size(), shown.isEmpty() ? 0 : 1);
                     for (const Qt::Key key : keys) QTest::keyClick(list, key);
+                    QCOMPARE(d.isVisible(), !closes);
+                    if (!closes) QTest::keyClick(list, Qt::Key_Escape);
                     QVERIFY(!d.isVisible());
                 });
             };
             grid.setFocus();
             grid.setActiveCell(2, 1);
-            popUp({Qt::Key_Return});
+            popUp(QString(), {Qt::Key_Return}, false);
             QTest::keyClick(&grid, Qt::Key_Tab);
             QCOMPARE(ui.modalNames().count(QStringLiteral("frmCountyCodes")), 1);
             QCOMPARE(grid.text(3, 1), QString());
-            QVERIFY(grid.isEditing());
+            QCOMPARE(grid.activeCol(), 3);
+            QVERIFY(!grid.isEditing());
             QTRY_COMPARE(QApplication::activeWindow(), &form);
-            press(grid, Qt::Key_Escape);
+            QVERIFY(grid.hasFocus());
 
             grid.setActiveCell(2, 2);
-            popUp({Qt::Key_Down, Qt::Key_Return});
+            popUp(QString(), {Qt::Key_Down, Qt::Key_Return}, true);
             QTest::keyClick(&grid, Qt::Key_Tab);
             QCOMPARE(ui.modalNames().count(QStringLiteral("frmCountyCodes")), 2);
-            QCOMPARE(grid.text(3, 2), QStringLiteral("02"));
+            QCOMPARE(grid.text(3, 2), QStringLiteral("01"));
             QCOMPARE(grid.activeCol(), 4);
             QTRY_COMPARE(QApplication::activeWindow(), &form);
             QVERIFY(grid.hasFocus());
 
-            grid.setActiveCell(3, 3);
+            // Rows passed over, then Esc: no pick, and the cell stays empty.
+            grid.setActiveCell(2, 3);
+            popUp(QStringLiteral("01"), {Qt::Key_Down, Qt::Key_Down}, false);
+            QTest::keyClick(&grid, Qt::Key_Tab);
+            QCOMPARE(grid.text(3, 3), QString());
+            QVERIFY(!grid.isEditing());
+            grid.setActiveCell(2, 4);
+            popUp(QStringLiteral("01"), {Qt::Key_Return}, true);
+            QTest::keyClick(&grid, Qt::Key_Tab);
+            QCOMPARE(grid.text(3, 4), QStringLiteral("01"));
+
+            grid.setActiveCell(3, 5);
             type(grid, QStringLiteral("05"));
             press(grid, Qt::Key_Tab);
-            QCOMPARE(grid.text(3, 3), QStringLiteral("05"));
-            QCOMPARE(ui.modalNames().count(QStringLiteral("frmCountyCodes")), 2);
+            QCOMPARE(grid.text(3, 5), QStringLiteral("05"));
+            QCOMPARE(ui.modalNames().count(QStringLiteral("frmCountyCodes")), 4);
+
+            // F2 on a county asks the list, on the cell's own county; closed
+            // with nothing picked, the cell stays as it was with no editor
+            // left open for the keys that follow.
+            grid.setActiveCell(3, 5);
+            popUp(QStringLiteral("05"), {}, false);
+            press(grid, Qt::Key_F2);
+            QCOMPARE(ui.modalNames().count(QStringLiteral("frmCountyCodes")), 5);
+            QCOMPARE(grid.text(3, 5), QStringLiteral("05"));
+            QVERIFY(!grid.isEditing());
+            QTRY_COMPARE(QApplication::activeWindow(), &form);
+            press(grid, Qt::Key_Right);
+            QCOMPARE(grid.activeCol(), 4);
         });
     }
 
+    // No key trap at the county column: where it gets no code (typed by
+    // hand, no default set, or the pick list closed with none picked by
+    // Esc, by Enter then Esc, or by its close box), the cursor rests on the
+    // county cell with no editor open, the next arrow key or Tab passes on
+    // as from any other cell, and what is typed there stays there.
+    void arrowsPassTheCountyColumn_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<int>("county"); // the county column
+        QTest::addColumn<int>("behavior");
+        QTest::addColumn<QString>("popUp"); // how the pick list closes, "" for none shown
+        QTest::addColumn<QString>("way");   // "Right", "Left" or "Tab", pressed twice
+        const QList<std::pair<int, QString>> selectors{{2, QString()},
+                                                       {1, QString()},
+                                                       {0, QStringLiteral("Esc")},
+                                                       {0, QStringLiteral("Enter, Esc")},
+                                                       {0, QStringLiteral("close box")}};
+        for (const auto& [form, county] : {std::pair{"Form26", 7}, std::pair{"Form27", 6}})
+            for (const auto& [behavior, popUp] : selectors)
+                for (const char* way : {"Right", "Left", "Tab"})
+                    QTest::addRow("%s, %s, %s", form,
+                                  behavior == 2   ? "by hand"
+                                  : behavior == 1 ? "no default"
+                                                  : qPrintable(QStringLiteral("pick list, ") + popUp),
+                                  way)
+                        << QString::fromLatin1(form) << county << behavior << popUp << QString::fromLatin1(way);
+    }
+    void arrowsPassTheCountyColumn() {
+        QFETCH(QString, form);
+        QFETCH(int, county);
+        QFETCH(int, behavior);
+        QFETCH(QString, popUp);
+        QFETCH(QString, way);
+        Filer filer;
+        Vezedad::Globals::Configuration().setCountySelectorBehavior(behavior);
+        Vezedad::Globals::Configuration().setCountySelectorDefault(QString());
+        UiScript ui;
+        formCase(form).open(ui, [&](ReportForm& f) {
+            Dazozuvi::ReportGrid& grid = f.Grid();
+            const bool back = way == QStringLiteral("Left");
+            const Qt::Key key = way == QStringLiteral("Right") ? Qt::Key_Right : back ? Qt::Key_Left : Qt::Key_Tab;
+            // A line being entered: its product is there.
+            grid.setText(1, 1, QStringLiteral("100-200"));
+            grid.setFocus();
+            grid.setActiveCell(back ? county + 1 : county - 1, 1);
+            if (!popUp.isEmpty())
+                ui.expectModal([popUp](QDialog& d) {
+                    QCOMPARE(d.objectName(), QStringLiteral("frmCountyCodes"));
+                    d.activateWindow();
+                    QVERIFY(QTest::qWaitForWindowActive(&d));
+                    QWidget* list = d.findChild<QListWidget*>(QStringLiteral("lstCountyCodes"));
+                    QCOMPARE(QApplication::focusWidget(), list);
+                    if (popUp == QStringLiteral("close box")) {
+                        d.close();
+                        return;
+                    }
+                    if (popUp.startsWith(QStringLiteral("Enter"))) {
+                        QTest::keyClick(list, Qt::Key_Return);
+                        QVERIFY(d.isVisible());
+                    }
+                    QTest::keyClick(list, Qt::Key_Escape);
+                });
+            QTest::keyClick(&grid, key);
+            QCOMPARE(grid.activeCol(), county);
+            QVERIFY(!grid.isEditing());
+            QCOMPARE(ui.modalNames().count(QStringLiteral("frmCountyCodes")), popUp.isEmpty() ? 0 : 1);
+            QTRY_COMPARE(QApplication::activeWindow(), &f);
+            QVERIFY(grid.hasFocus());
+            press(grid, key);
+            QCOMPARE(grid.activeCol(), back ? county - 1 : county + 1);
+            QVERIFY(!grid.isEditing());
+            QCOMPARE(grid.text(county, 1), QString());
+            if (!back) {
+                // The address, typed where the cursor now is.
+                type(grid, QStringLiteral("12 MAIN ST"));
+                press(grid, Qt::Key_Return);
+                QCOMPARE(grid.text(county + 1, 1), QStringLiteral("12 MAIN ST"));
+                QCOMPARE(grid.text(county, 1), QString());
+            }
+            // Back over it the other way, and on: one list at most each time.
+            const int lists = ui.modalNames().count(QStringLiteral("frmCountyCodes"));
+            grid.setActiveCell(back ? county - 1 : county + 1, 1);
+            if (!popUp.isEmpty()) ui.expectModal([](QDialog& d) { QTest::keyClick(d.focusWidget(), Qt::Key_Escape); });
+            press(grid, back ? Qt::Key_Right : Qt::Key_Left);
+            QCOMPARE(grid.activeCol(), county);
+            QVERIFY(!grid.isEditing());
+            press(grid, back ? Qt::Key_Right : Qt::Key_Left);
+            QCOMPARE(grid.activeCol(), back ? county + 1 : county - 1);
+            QCOMPARE(ui.modalNames().count(QStringLiteral("frmCountyCodes")), lists + (popUp.isEmpty() ? 0 : 1));
+        });
+    }
+
+    // The county column: a default code is filled in and checked and the
+    // cursor moves past it (back when coming from the right); by hand, or
+    // after a cancelled pick list, the cursor rests on the cell, with no
+    // editor open, for a code typed there.
     void countyColumn_data() {
         QTest::addColumn<int>("behavior");
         QTest::addColumn<int>("from");     // the column the cursor comes from
@@ -1511,8 +1643,8 @@ private slots:
         QTest::addColumn<bool>("pickList");
         QTest::newRow("default code, from the left") << 1 << 2 << QStringLiteral("01") << 4 << false << false;
         QTest::newRow("default code, from the right") << 1 << 4 << QStringLiteral("01") << 2 << false << false;
-        QTest::newRow("by hand") << 2 << 2 << QString() << 3 << true << false;
-        QTest::newRow("pick list cancelled") << 0 << 2 << QString() << 3 << true << true;
+        QTest::newRow("by hand") << 2 << 2 << QString() << 3 << false << false;
+        QTest::newRow("pick list cancelled") << 0 << 2 << QString() << 3 << false << true;
     }
     void countyColumn() {
         QFETCH(int, behavior);
@@ -1538,7 +1670,7 @@ private slots:
             QCOMPARE(grid.text(3, 1), code);
             QCOMPARE(grid.activeCol(), col);
             QCOMPARE(grid.isEditing(), editing);
-            if (editing) {
+            if (code.isEmpty()) {
                 // Typed by hand, with no second pick list.
                 type(grid, QStringLiteral("62"));
                 press(grid, Qt::Key_Tab);

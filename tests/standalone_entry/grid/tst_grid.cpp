@@ -531,8 +531,9 @@ private slots:
     // A block on the clipboard never goes into the editor, which would run
     // its fields together: the paste key is raised as on the grid, for the
     // key table, and without one nothing is pasted. A single line is the
-    // editor's text, its line break dropped without a word; a character a
-    // cell cannot hold is still refused.
+    // editor's text, its line break dropped without a word; it goes in whole,
+    // as a paste on the closed cell puts it, a character that typing may not
+    // add included (a save names where such a character stands).
     void pastedBlockNeverGoesIntoTheEditor() {
         Window w;
         QVERIFY(w.show());
@@ -551,9 +552,13 @@ private slots:
 
         QGuiApplication::clipboard()->setText(QStringLiteral("a|b\r\n"));
         Window::key(Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(w.editorText(), QStringLiteral("ab"));
-        QVERIFY(w.log.contains(QStringLiteral("refused 1,1")));
+        QCOMPARE(w.editorText(), QStringLiteral("a|b"));
+        QVERIFY(!w.log.contains(QStringLiteral("refused 1,1")));
         QCOMPARE(raised.size(), 2);
+        // Typed, the same character is refused.
+        w.type(QStringLiteral("|"));
+        QCOMPARE(w.editorText(), QStringLiteral("a|b"));
+        QVERIFY(w.log.contains(QStringLiteral("refused 1,1")));
     }
 
     void editorNeverCutsOrJudgesLoadedText() {
@@ -581,6 +586,67 @@ private slots:
         Window::type(QStringLiteral("xyz"));
         QCOMPARE(w.editorText(), QStringLiteral("longe"));
         Window::key(Qt::Key_Escape);
+    }
+
+    // A tick box takes from a paste only what means a tick ("1") or none
+    // ("0", nothing, blanks); any other text leaves the cell as it was and
+    // is counted and named for the controller to tell, while the rest of the
+    // row is pasted.
+    void tickBoxTakesOnlyATickOrNone_data() {
+        QTest::addColumn<QString>("was");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("1 ticks") << "0"
+                                 << "1"
+                                 << "1" << true;
+        QTest::newRow("1 with blanks ticks") << ""
+                                             << " 1 "
+                                             << "1" << true;
+        QTest::newRow("0 unticks") << "1"
+                                   << "0"
+                                   << "0" << true;
+        QTest::newRow("nothing unticks") << "1"
+                                         << ""
+                                         << "" << true;
+        QTest::newRow("a blank unticks") << "1"
+                                         << " "
+                                         << "" << true;
+        QTest::newRow("N is not taken") << "1"
+                                        << "N"
+                                        << "1" << false;
+        QTest::newRow("N is not taken, unticked") << "0"
+                                                  << "N"
+                                                  << "0" << false;
+        QTest::newRow("Y is not taken") << ""
+                                        << "Y"
+                                        << "" << false;
+        QTest::newRow("3 is not taken") << ""
+                                        << "3"
+                                        << "" << false;
+        QTest::newRow("10 is not taken") << ""
+                                         << "10"
+                                         << "" << false;
+    }
+    void tickBoxTakesOnlyATickOrNone() {
+        QFETCH(QString, was);
+        QFETCH(QString, pasted);
+        QFETCH(QString, kept);
+        QFETCH(bool, taken);
+        Window w;
+        QVERIFY(w.show());
+        w.grid->setText(5, 2, was);
+        w.grid->setActiveCell(4, 2);
+        const ReportGrid::PasteOutcome outcome =
+            w.grid->paste(QStringLiteral("GL\t") + pasted + QStringLiteral("\r\n"));
+        QCOMPARE(outcome.rows, 1);
+        QCOMPARE(w.grid->text(4, 2), QStringLiteral("GL"));
+        QCOMPARE(w.grid->text(5, 2), kept);
+        QCOMPARE(outcome.notTicks, taken ? 0 : 1);
+        if (!taken) {
+            QCOMPARE(outcome.notTickColumn, 5);
+            QCOMPARE(outcome.notTicksNamed, (QList<QPair<int, QString>>{{2, pasted}}));
+        }
     }
 
     void tickBoxToggles() {
@@ -734,11 +800,11 @@ private slots:
         QCOMPARE(w.grid->text(2, 6), QString());
 
         // Cells beyond the last column are dropped.
-        QGuiApplication::clipboard()->setText(QStringLiteral("x\ty\tz"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("x\t1\tz"));
         w.grid->setActiveCell(4, 1);
         w.grid->clipboardPaste();
         QCOMPARE(w.grid->text(4, 1), QStringLiteral("x"));
-        QCOMPARE(w.grid->text(5, 1), QStringLiteral("y"));
+        QCOMPARE(w.grid->text(5, 1), QStringLiteral("1"));
 
         QGuiApplication::clipboard()->clear();
         QCOMPARE(w.grid->clipboardPaste(), 0);

@@ -510,7 +510,11 @@ private slots:
         QTest::newRow("second row unended") << QStringLiteral("A\r\nB") << 2;
         QTest::newRow("LF alone") << QStringLiteral("A\nB\n") << 2;
         QTest::newRow("empty row inside") << QStringLiteral("A\r\n\r\nB") << 3;
-        QTest::newRow("a lone CR is no row end") << QStringLiteral("A\rB") << 1;
+        QTest::newRow("CR alone") << QStringLiteral("A\rB\r") << 2;
+        QTest::newRow("CR alone, second row unended") << QStringLiteral("A\rB") << 2;
+        QTest::newRow("all three line ends") << QStringLiteral("A\r\nB\nC\rD") << 4;
+        QTest::newRow("CR then CR LF: an empty row between") << QStringLiteral("A\r\r\nB") << 3;
+        QTest::newRow("LF then CR: an empty row between") << QStringLiteral("A\n\rB") << 3;
     }
 
     void clipboardRowCount() {
@@ -545,10 +549,16 @@ private slots:
         QCOMPARE(cells.size(), 3);
         QVERIFY(!reader.next(cells));
 
-        GridClipboard::Rows keepsLoneCr(QStringLiteral("a\rb\tc\r\n"));
-        QVERIFY(keepsLoneCr.next(cells));
-        QCOMPARE(cells[0].toString(), QStringLiteral("a\rb"));
+        // A lone CR ends a row, as the line ends of old Mac text do.
+        GridClipboard::Rows loneCr(QStringLiteral("a\rb\tc\r\n"));
+        QVERIFY(loneCr.next(cells));
+        QCOMPARE(cells.size(), 1);
+        QCOMPARE(cells[0].toString(), QStringLiteral("a"));
+        QVERIFY(loneCr.next(cells));
+        QCOMPARE(cells.size(), 2);
+        QCOMPARE(cells[0].toString(), QStringLiteral("b"));
         QCOMPARE(cells[1].toString(), QStringLiteral("c"));
+        QVERIFY(!loneCr.next(cells));
     }
 
     // The rows of a large grid live in big blocks of memory and are reused
