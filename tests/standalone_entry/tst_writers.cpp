@@ -135,8 +135,12 @@ Outcome expected(Writer writer, Condition condition) {
     case Condition::RootsAttribute:
     case Condition::LinkToNothing:
     case Condition::LinkLoop:
-    // Nothing can tell that such a lock's holder is gone; a file that is
-    // not this program's lock is never touched.
+        // Nothing can tell that such a lock's holder is gone; a file that is
+        // not this program's lock is never touched.
+#ifdef ZIDIVO_PORTABLE_FILES
+    // Nor, without the system's lock, that a dead holder is.
+    case Condition::DeadLock:
+#endif
     case Condition::LiveLock:
     case Condition::UsersLock: return Outcome::Refused;
     default: return Outcome::Kept;
@@ -876,8 +880,9 @@ private Q_SLOTS:
             if (!seen.told.join(QLatin1Char(' ')).contains(lock))
                 wrong << QStringLiteral("nobody named ") + lock + QStringLiteral(": ") +
                              seen.told.join(QStringLiteral(" / "));
-        } else if (condition == Condition::LiveLock) {
-            if (!QFileInfo::exists(lock)) wrong << QStringLiteral("the live holder's lock was removed");
+        } else if (expected(writer, condition) == Outcome::Refused &&
+                   (condition == Condition::LiveLock || condition == Condition::DeadLock)) {
+            if (!QFileInfo::exists(lock)) wrong << QStringLiteral("the holder's lock was removed");
             if (!seen.told.join(QLatin1Char(' ')).contains(lock))
                 wrong << QStringLiteral("nobody named ") + lock + QStringLiteral(": ") +
                              seen.told.join(QStringLiteral(" / "));

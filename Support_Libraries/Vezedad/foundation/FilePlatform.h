@@ -1,6 +1,6 @@
 #pragma once
-// The steps of a save that each system does its own way, behind one small
-// seam: FilePlatformLinux.cpp has the calls of Linux (unnamed new copies,
+// The steps of a save (the writer's and its lock's) that each system does
+// its own way, behind one small seam: FilePlatformLinux.cpp has the calls of Linux (unnamed new copies,
 // the start of the disk's writing, extended attributes and access lists);
 // FilePlatformPortable.cpp does each step with standard C++ and Qt alone,
 // and says where those have no call for a step what the other systems'
@@ -142,6 +142,61 @@ private:
 int dataSync(int handle);
 int startWrite(int handle, qint64 offset, qint64 length);
 int folderSync(int handle);
+
+// A save's lock file (FileLock.cpp): made whole under a name of its own and
+// held with the system's lock while its maker saves, or opened to judge
+// whether its maker is gone.
+class LockFile {
+public:
+    // A new file at path, where nothing was (no link followed), with mode;
+    // EEXIST when a file of that name is there.
+    static std::unique_ptr<LockFile> create(const QByteArray& path, quint32 mode, Failure& failure);
+    // An existing file at path (no link followed): for reading and writing
+    // where allowed, since a share grants the system's exclusive lock only
+    // so; for reading alone otherwise.
+    static std::unique_ptr<LockFile> open(const QByteArray& path, Failure& failure);
+    ~LockFile();
+    LockFile(const LockFile&) = delete;
+    LockFile& operator=(const LockFile&) = delete;
+
+    enum class Hold { Taken, HeldElsewhere, Unsupported };
+    // Takes the system's exclusive lock on the file without waiting. It is
+    // let go when the file is closed or its process ends, whatever way.
+    // Unsupported (failure says why) where the system's lock cannot be had:
+    // it then decides nothing.
+    Hold tryHold(Failure& failure);
+    // Up to size bytes from the start.
+    QByteArray readStart(qint64 size) const;
+    // Writes text from the start, all of it or a failure.
+    Failure writeWhole(const QByteArray& text);
+    // Gives the file a group (none: quint32(-1)) and the permission bits.
+    Failure giveGroupAndMode(quint32 group, quint32 mode);
+    Entry entry() const;
+    // Whether path names this very file now.
+    bool isAt(const QByteArray& path) const;
+    // Gives the file a second name (a hard link); EEXIST when the name is
+    // taken, EPERM, EOPNOTSUPP, EMLINK or ENOSYS where the file system has
+    // no second names.
+    Failure linkAs(const QByteArray& name);
+
+private:
+    LockFile() = default;
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+// Removes a name (a link itself, not what it leads to).
+Failure removeName(const QByteArray& path);
+// What is at path: the link itself, or what a link leads to (follow).
+Entry entryAt(const QByteArray& path, bool follow);
+// The names in a folder.
+QList<QByteArray> namesIn(const QByteArray& folder);
+// The user this process acts as, and a user said for a message: the name
+// and number where the system has them.
+quint32 currentUser();
+QString userName(quint32 user);
+// Runs call in the child of a fork, where only the forking thread goes on.
+void atForkInChild(void (*call)());
 
 // The system's reason for refusing this user access to path (writing it,
 // or finding it); empty when it grants it.

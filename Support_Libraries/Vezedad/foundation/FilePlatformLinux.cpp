@@ -8,6 +8,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <pthread.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -15,6 +17,11 @@
 #include <vector>
 
 namespace Vezedad::FilePlatform {
+
+struct LockFile::State {
+    int fd = -1;
+    QByteArray path;
+};
 
 struct NewCopy::State {
     int fd = -1;
@@ -338,5 +345,126 @@ QString groupName(quint32 gid) {
     const QString number = QString::number(gid);
     return found ? QString::fromLocal8Bit(found->gr_name) + QStringLiteral(" (") + number + QLatin1Char(')') : number;
 }
+
+// ---- the lock file ------------------------------------------------------------
+
+std::unique_ptr<LockFile> LockFile::create(const QByteArray& path, quint32 mode, Failure& failure) {
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
+    if (fd < 0) {
+        failure = lastFailure();
+        return nullptr;
+    }
+    std::unique_ptr<LockFile> file(new LockFile);
+    file->d = std::make_unique<State>();
+    file->d->fd = fd;
+    file->d->path = path;
+    return file;
+}
+
+std::unique_ptr<LockFile> LockFile::open(const QByteArray& path, Failure& failure) {
+    int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == EISDIR))
+        fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        failure = lastFailure();
+        return nullptr;
+    }
+    std::unique_ptr<LockFile> file(new LockFile);
+    file->d = std::make_unique<State>();
+    file->d->fd = fd;
+    file->d->path = path;
+    return file;
+}
+
+LockFile::~LockFile() {
+    if (d && d->fd >= 0) ::close(d->fd);
+}
+
+LockFile::Hold LockFile::tryHold(Failure& failure) {
+    int rc;
+    do rc = ::flock(d->fd, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    if (rc == 0) return Hold::Taken;
+    if (errno == EWOULDBLOCK) return Hold::HeldElsewhere;
+    failure = lastFailure();
+    return Hold::Unsupported;
+}
+
+QByteArray LockFile::readStart(qint64 size) const {
+    QByteArray bytes(size, Qt::Uninitialized);
+    ssize_t n;
+    do n = ::pread(d->fd, bytes.data(), size_t(size), 0);
+    while (n < 0 && errno == EINTR);
+    return n > 0 ? bytes.left(n) : QByteArray();
+}
+
+Failure LockFile::writeWhole(const QByteArray& text) {
+    for (qsizetype at = 0; at < text.size();) {
+        const ssize_t n = ::pwrite(d->fd, text.constData() + at, size_t(text.size() - at), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return lastFailure();
+        if (n == 0) return Failure{ENOSPC, QString()};
+        at += n;
+    }
+    return {};
+}
+
+Failure LockFile::giveGroupAndMode(quint32 group, quint32 mode) {
+    if (group != quint32(-1)) (void)::fchown(d->fd, uid_t(-1), gid_t(group));
+    return ::fchmod(d->fd, mode_t(mode)) == 0 ? Failure() : lastFailure();
+}
+
+Entry LockFile::entry() const {
+    struct stat st {};
+    if (::fstat(d->fd, &st) != 0) return Entry();
+    return entryOf(st);
+}
+
+bool LockFile::isAt(const QByteArray& path) const {
+    const Entry open = entry();
+    const Entry named = entryAt(path, false);
+    return open.kind != Entry::Kind::None && named.kind != Entry::Kind::None && open.id == named.id;
+}
+
+// By the name it was made or opened under, which is still its own then
+// (a link of the open file itself needs /proc).
+Failure LockFile::linkAs(const QByteArray& name) {
+    return ::link(d->path.constData(), name.constData()) == 0 ? Failure() : lastFailure();
+}
+
+Failure removeName(const QByteArray& path) { return ::unlink(path.constData()) == 0 ? Failure() : lastFailure(); }
+
+Entry entryAt(const QByteArray& path, bool follow) {
+    struct stat st {};
+    if ((follow ? ::stat(path.constData(), &st) : ::lstat(path.constData(), &st)) != 0) return Entry();
+    return entryOf(st);
+}
+
+QList<QByteArray> namesIn(const QByteArray& folder) {
+    QList<QByteArray> names;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..") names << name;
+    }
+    ::closedir(dir);
+    return names;
+}
+
+quint32 currentUser() { return quint32(::geteuid()); }
+
+QString userName(quint32 user) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(4096);
+    while (::getpwuid_r(uid_t(user), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1 << 20))
+        buffer.resize(buffer.size() * 2);
+    const QString number = QString::number(user);
+    return found ? QString::fromLocal8Bit(found->pw_name) + QStringLiteral(" (") + number + QLatin1Char(')') : number;
+}
+
+void atForkInChild(void (*call)()) { ::pthread_atfork(nullptr, nullptr, call); }
 
 } // namespace Vezedad::FilePlatform

@@ -13,6 +13,12 @@
 
 namespace Vezedad::FilePlatform {
 
+struct LockFile::State {
+    QFile file;
+    // Every name it was given here.
+    QList<QByteArray> names;
+};
+
 struct NewCopy::State {
     QFile file;
 };
@@ -255,6 +261,132 @@ Failure NewCopy::keepAttributes(const Folder&, const QByteArray&, QString& notKe
     notKept.clear();
     return {};
 }
+
+// ---- the lock file ------------------------------------------------------------
+
+std::unique_ptr<LockFile> LockFile::create(const QByteArray& path, quint32 mode, Failure& failure) {
+    std::unique_ptr<LockFile> lock(new LockFile);
+    lock->d = std::make_unique<State>();
+    const QString name = QFile::decodeName(path);
+    lock->d->file.setFileName(name);
+    if (!lock->d->file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        const QFileInfo there(name);
+        failure = there.exists() || there.isSymLink() ? Failure{EEXIST, QString()} : fromFile(lock->d->file);
+        return nullptr;
+    }
+    (void)lock->d->file.setPermissions(permissionsOf(mode));
+    lock->d->names << path;
+    return lock;
+}
+
+std::unique_ptr<LockFile> LockFile::open(const QByteArray& path, Failure& failure) {
+    const QString name = QFile::decodeName(path);
+    const QFileInfo there(name);
+    if (there.isSymLink()) {
+        failure = Failure{ELOOP, QString()};
+        return nullptr;
+    }
+    if (!there.exists() || there.isDir()) {
+        failure = Failure{there.isDir() ? EISDIR : ENOENT, QString()};
+        return nullptr;
+    }
+    std::unique_ptr<LockFile> lock(new LockFile);
+    lock->d = std::make_unique<State>();
+    lock->d->file.setFileName(name);
+    if (lock->d->file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered) ||
+        lock->d->file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return lock;
+    failure = QFileInfo::exists(name) ? Failure{EACCES, lock->d->file.errorString()} : Failure{ENOENT, QString()};
+    return nullptr;
+}
+
+LockFile::~LockFile() = default;
+
+// Neither has the system's lock on an open file, which the system lets go
+// when its holder ends however it ends (POSIX: flock, or fcntl F_SETLK on
+// a share; Windows: LockFileEx with LOCKFILE_EXCLUSIVE_LOCK |
+// LOCKFILE_FAIL_IMMEDIATELY). Without it nothing here can prove that a
+// lock's holder is gone, and so no lock that another copy made is ever
+// taken: the save is refused, naming the lock and its holder.
+LockFile::Hold LockFile::tryHold(Failure& failure) {
+    failure = Failure{ENOLCK, QStringLiteral("this build has no call for the system's lock on a file")};
+    return Hold::Unsupported;
+}
+
+QByteArray LockFile::readStart(qint64 size) const {
+    QFile& file = d->file;
+    if (!file.seek(0)) return QByteArray();
+    return file.read(size);
+}
+
+Failure LockFile::writeWhole(const QByteArray& text) {
+    QFile& file = d->file;
+    if (!file.seek(0) || file.write(text) != text.size() || !file.flush()) return fromFile(file);
+    return {};
+}
+
+// Qt gives a file its permission bits but no group (POSIX: fchown).
+Failure LockFile::giveGroupAndMode(quint32, quint32 mode) {
+    return d->file.setPermissions(permissionsOf(mode)) ? Failure() : fromFile(d->file);
+}
+
+Entry LockFile::entry() const { return entryOf(d->file.fileName()); }
+
+// Neither has a file's identity (POSIX: fstat's st_dev and st_ino against
+// lstat's; Windows: GetFileInformationByHandle's volume and file index).
+// The name stands for the file: this path removes no lock file but the
+// ones it made itself, and none that another copy made.
+bool LockFile::isAt(const QByteArray& path) const {
+    return d->names.contains(path) && QFileInfo(QFile::decodeName(path)).isFile();
+}
+
+// std::filesystem::create_hard_link: link(2) on POSIX, CreateHardLinkW on
+// Windows.
+Failure LockFile::linkAs(const QByteArray& name) {
+    std::error_code error;
+    std::filesystem::create_hard_link(pathOf(d->file.fileName()), pathOf(QFile::decodeName(name)), error);
+    if (error) return fromErrorCode(error);
+    d->names << name;
+    return {};
+}
+
+Failure removeName(const QByteArray& path) {
+    std::error_code error;
+    if (std::filesystem::remove(pathOf(QFile::decodeName(path)), error)) return {};
+    return error ? fromErrorCode(error) : Failure{ENOENT, QString()};
+}
+
+Entry entryAt(const QByteArray& path, bool follow) {
+    const QString name = QFile::decodeName(path);
+    if (follow) {
+        const QString target = QFileInfo(name).canonicalFilePath();
+        return target.isEmpty() ? Entry() : entryOf(target);
+    }
+    return entryOf(name);
+}
+
+QList<QByteArray> namesIn(const QByteArray& folder) {
+    QList<QByteArray> names;
+    for (const QString& name : QDir(QFile::decodeName(folder))
+                                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        names << QFile::encodeName(name);
+    return names;
+}
+
+// Qt has no call for the user a process acts as (POSIX: geteuid and
+// getpwuid_r; Windows: GetTokenInformation's TokenUser and
+// LookupAccountSidW); the user's name is taken from the environment.
+quint32 currentUser() { return quint32(-2); }
+
+QString userName(quint32 user) {
+    // Qt's number for a system without owner numbers says nothing.
+    if (user != currentUser()) return QString::number(user);
+    return qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
+}
+
+// Only POSIX systems fork, and there pthread_atfork is the call; Windows
+// has no fork. Here nothing is run in a child.
+void atForkInChild(void (*)()) {}
 
 // ---- the steps neither has a call for -----------------------------------------
 

@@ -244,9 +244,21 @@ void tst_foundation::savesOfOneFileTakeTurns() {
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         QVERIFY(QFileInfo::exists(lockPath));
+#ifdef ZIDIVO_PORTABLE_FILES
+        // Without the system's lock nothing proves the holder gone: the
+        // save is refused, naming the lock and its holder, and both stay.
+        const ErrorInfo refused = TestSupport::raisedBy([&] { replace(path, "new\r\n"); });
+        QCOMPARE(refused.Number(), int(rtPermissionDenied));
+        QVERIFY2(refused.Description().contains(lockPath) &&
+                     refused.Description().contains(QStringLiteral("process ") + QString::number(child)),
+                 qPrintable(refused.Description()));
+        QCOMPARE(readFile(path), old);
+        QVERIFY(QFileInfo::exists(lockPath));
+#else
         replace(path, "new\r\n");
         QCOMPARE(readFile(path), QByteArray("new\r\n"));
         QVERIFY(!QFileInfo::exists(lockPath));
+#endif
         return;
     }
     FileWriter::Lock other(path);
@@ -485,6 +497,14 @@ void tst_foundation::aSaveRemovesOnlyItsOwnLeftovers() {
 #ifdef ZIDIVO_PORTABLE_FILES
     // The portable path has no lock on a new copy that shows its writer at
     // work; it relies on the file's lock alone, which a live writer holds.
+    // Nor has it the system's lock that would prove the cut-off copy gone:
+    // its lock stays, and the save is refused naming it, until the user
+    // removes it as told.
+    QVERIFY(QFileInfo::exists(lock));
+    const ErrorInfo refused = TestSupport::raisedBy([&] { replace(path, "newest\r\n"); });
+    QVERIFY2(refused.Description().contains(lock), qPrintable(refused.Description()));
+    QCOMPARE(readFile(path), QByteArray("new\r\n"));
+    QVERIFY(QFile::remove(lock));
     replace(path, "newest\r\n");
     QCOMPARE(readFile(path), QByteArray("newest\r\n"));
     QCOMPARE(entriesOf(folder), users);
@@ -606,6 +626,18 @@ void tst_foundation::aLockIsTakenOnlyOnProof() {
         QCOMPARE(lockIs.st_size, lockWas.st_size);
         if (!lockBytes.isEmpty()) QCOMPARE(readFile(lock), lockBytes);
     };
+#ifdef ZIDIVO_PORTABLE_FILES
+    // Without the system's lock nothing proves a holder gone, nor at work:
+    // this program's lock is never taken, and the save is refused naming it
+    // and its holder.
+    if (holder == QLatin1String("stopped") || holder == QLatin1String("alive") ||
+        holder == QLatin1String("elsewhere")) {
+        refusedNaming({QStringLiteral("its lock file ") + lock,
+                       QStringLiteral("says that another copy of this program is saving it (process "),
+                       QStringLiteral("remove ") + lock});
+        return;
+    }
+#endif
     const QString user = QStringLiteral("user %1").arg(TestSupport::AnotherUser::kUid);
     if (holder == QLatin1String("alive")) {
         refusedNaming(
@@ -651,6 +683,9 @@ void tst_foundation::aLockIsTakenOnlyOnProof() {
 // next save removes it, since the system's lock shows its maker gone. A
 // user's file of such a name that is no lock of this program stays.
 void tst_foundation::aLockCutOffWhileMadeGoes() {
+#ifdef ZIDIVO_PORTABLE_FILES
+    QSKIP("the portable path has no system's lock to prove the cut-off copy gone: its unfinished lock stays");
+#endif
     const QString folder = freshFolder(QStringLiteral("cutlock"));
     const QString path = folder + QStringLiteral("/kept.txt");
     writeFile(path, "old\r\n");
@@ -759,6 +794,11 @@ void tst_foundation::everyNameThatOpensSaves() {
     QVERIFY(cut.ran());
     cut.end();
     for (const QString& entry : entriesOf(folder)) QVERIFY2(QFile::encodeName(entry).size() <= 255, qPrintable(entry));
+#ifdef ZIDIVO_PORTABLE_FILES
+    // Nothing there proves the cut-off copy gone: its lock is removed as
+    // the refusal tells the user to.
+    QVERIFY(QFile::remove(lock));
+#endif
 
     FileWriter::Lock held(path);
     QCOMPARE(held.take(), FileWriter::Lock::Outcome::Taken);
