@@ -6,6 +6,8 @@ CMAKE_FLAGS ?=
 # Each fuzz target's run in `make test`: with a target per reader, half a
 # minute each keeps the whole run within minutes.
 FUZZ_SECONDS ?= 30
+# The file writer's portable path is built and its tests run too (0: not).
+PORTABLE_FILES ?= 1
 
 .PHONY: all deps configure build run test format asan clean
 
@@ -27,13 +29,14 @@ test: build
 	@bash scripts/check-format.sh
 	@bash scripts/run-fuzzers.sh $(FUZZ_SECONDS)
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@if [ "$(PORTABLE_FILES)" != 0 ]; then bash scripts/test-portable-files.sh $(JOBS); fi
 
 # Sanitizer build in its own folder: make asan
 asan:
-	$(MAKE) test BUILD_DIR=build-asan CMAKE_FLAGS="-DZIDIVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug" FUZZ_SECONDS=0
+	$(MAKE) test BUILD_DIR=build-asan CMAKE_FLAGS="-DZIDIVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug" FUZZ_SECONDS=0 PORTABLE_FILES=0
 
 format:
 	@bash scripts/check-format.sh --fix
 
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-fuzz
+	rm -rf $(BUILD_DIR) build-asan build-fuzz build-portable

@@ -1058,11 +1058,11 @@ bool ReportForm::WriteToFile(const QString& path) {
     bool written = false;
     bool empty = false;
     std::unique_ptr<Vezedad::ReportFile::RecordWriter> file;
+    // The file as this form read or last wrote it; another copy of the
+    // program or an editor may have changed it since.
+    std::optional<Vezedad::ReportFile::FileStamp> known;
+    if (IsFileRead(path)) known = m_stamp;
     try {
-        // The file as this form read or last wrote it; another copy of the
-        // program or an editor may have changed it since.
-        std::optional<Vezedad::ReportFile::FileStamp> known;
-        if (IsFileRead(path)) known = m_stamp;
         const std::optional<Vezedad::ReportFile::FileStamp> stamp = Vezedad::ReportFile::replaceChecked(
             path, known,
             [&](const std::function<bool()>& check, bool breakLinks) -> std::optional<Vezedad::ReportFile::FileStamp> {
@@ -1095,6 +1095,10 @@ bool ReportForm::WriteToFile(const QString& path) {
         }
     } catch (...) {
         const Vezedad::ErrorInfo error = Vezedad::ErrorInfo::fromCurrentException();
+        // A save that failed once the new file was in place (its folder's
+        // sync) still wrote the form's file: the next save knows it as its
+        // own. Another file's (a Save As) leaves the form's file known.
+        if (file && file->placed() && known) RememberFile(path, *file->placed());
         if (file && file->refusedRecord() > 0) {
             const QString subject =
                 QStringLiteral("Record %1, field %2").arg(file->refusedRecord()).arg(file->refusedField());

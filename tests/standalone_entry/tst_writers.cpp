@@ -27,11 +27,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QMap>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace FormTest;
@@ -41,16 +44,23 @@ namespace {
 
 enum class Writer { Report, ListRead, ListReadInPart, Identity, ProductList, Settings, ExceptionReport, Pdf };
 enum class Condition {
-    Plain,          // nothing in the way
-    SixLetters,     // a user's file of the file's name + "." + six letters, older than a minute
-    OtherCopy,      // another copy saves the file after it was read
-    DeadLock,       // the lock of a holder that died, another member of the folder's group
-    LiveLock,       // another member's copy at work holds a lock that this member cannot read
-    UsersLock,      // a user's own file of the lock's name, older than a minute
-    HardLink,       // the file has a second name
-    LongestName,    // the file's name is the longest the folder takes
-    ReadOnlyFolder, // the folder is write-protected after the file was read
-    FullDisk,       // the disk fills after the file was read
+    Plain,             // nothing in the way
+    SixLetters,        // a user's file of the file's name + "." + six letters, older than a minute
+    OtherCopy,         // another copy saves the file after it was read
+    DeadLock,          // the lock of a holder that died, another member of the folder's group
+    LiveLock,          // another member's copy at work holds a lock that this member cannot read
+    UsersLock,         // a user's own file of the lock's name, older than a minute
+    HardLink,          // the file has a second name
+    LongestName,       // the file's name is the longest the folder takes
+    ReadOnlyFolder,    // the folder is write-protected after the file was read
+    FullDisk,          // the disk fills after the file was read
+    FillsWhileWriting, // the disk has room for the lock, and the new copy fills it
+    LikeNewCopy,       // a user's file named like the writer's new copy, older than a minute
+    AccessList,        // the file has an access list (a colleague may write, the group only read) and a note
+    RootsAttribute,    // an attribute only an administrator may set, the save made by another member
+    FolderSync,        // the folder's sync fails once the new file is in place; then saved again
+    LinkToNothing,     // the file is a link whose target has gone (a share not mounted now)
+    LinkLoop,          // the file is a link that leads back to itself
 };
 // What the user gets: the save made (and what lay beside the file kept),
 // a question or message naming the file (the file as another copy left it),
@@ -86,6 +96,13 @@ QString nameOf(Condition condition) {
     case Condition::LongestName: return QStringLiteral("longest name");
     case Condition::ReadOnlyFolder: return QStringLiteral("read-only folder");
     case Condition::FullDisk: return QStringLiteral("full disk");
+    case Condition::FillsWhileWriting: return QStringLiteral("disk fills while writing");
+    case Condition::LikeNewCopy: return QStringLiteral("named like a new copy");
+    case Condition::AccessList: return QStringLiteral("access list");
+    case Condition::RootsAttribute: return QStringLiteral("administrator's attribute");
+    case Condition::FolderSync: return QStringLiteral("folder sync failed, saved again");
+    case Condition::LinkToNothing: return QStringLiteral("link to nothing");
+    case Condition::LinkLoop: return QStringLiteral("loop of links");
     }
     return QString();
 }
@@ -114,8 +131,16 @@ Outcome expected(Writer writer, Condition condition) {
         return writer == Writer::Settings ? Outcome::Kept : Outcome::Refused;
     case Condition::ReadOnlyFolder:
     case Condition::FullDisk:
-    // Nothing can tell that such a lock's holder is gone; a file that is
-    // not this program's lock is never touched.
+    case Condition::FillsWhileWriting:
+    case Condition::RootsAttribute:
+    case Condition::LinkToNothing:
+    case Condition::LinkLoop:
+        // Nothing can tell that such a lock's holder is gone; a file that is
+        // not this program's lock is never touched.
+#ifdef ZIDIVO_PORTABLE_FILES
+    // Nor, without the system's lock, that a dead holder is.
+    case Condition::DeadLock:
+#endif
     case Condition::LiveLock:
     case Condition::UsersLock: return Outcome::Refused;
     default: return Outcome::Kept;
@@ -123,10 +148,85 @@ Outcome expected(Writer writer, Condition condition) {
 }
 
 bool needsSmallDisk(Condition condition) {
-    return condition == Condition::ReadOnlyFolder || condition == Condition::FullDisk;
+    return condition == Condition::ReadOnlyFolder || condition == Condition::FullDisk ||
+           condition == Condition::FillsWhileWriting;
 }
 
-bool anotherUser(Condition condition) { return condition == Condition::DeadLock || condition == Condition::LiveLock; }
+bool isLink(Condition condition) { return condition == Condition::LinkToNothing || condition == Condition::LinkLoop; }
+
+// A folder sync that fails as a network share's can, once; later syncs are
+// the system's.
+int folderSyncFailsOnce(int) {
+    Vezedad::FileWriter::setFolderSyncCall(nullptr);
+    errno = EIO;
+    return -1;
+}
+
+// An access list as the system stores it: a colleague may read and write,
+// the owning group only read, everyone else read.
+QByteArray accessList(quint32 colleague) {
+    QByteArray list;
+    const auto add = [&list](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i) list += char((value >> (8 * i)) & 0xFF);
+    };
+    add(2, 4); // the layout's version
+    const struct {
+        quint16 tag, permissions;
+        quint32 id;
+    } entries[] = {{0x01, 6, 0xFFFFFFFF},
+                   {0x02, 6, colleague},
+                   {0x04, 4, 0xFFFFFFFF},
+                   {0x10, 6, 0xFFFFFFFF},
+                   {0x20, 4, 0xFFFFFFFF}};
+    for (const auto& entry : entries) {
+        add(entry.tag, 2);
+        add(entry.permissions, 2);
+        add(entry.id, 4);
+    }
+    return list;
+}
+
+// A file's extended attributes (its access list among them), by name.
+QMap<QByteArray, QByteArray> attributesOf(const QString& path) {
+    QMap<QByteArray, QByteArray> found;
+    const QByteArray p = QFile::encodeName(path);
+    QByteArray names(4096, Qt::Uninitialized);
+    const ssize_t size = ::llistxattr(p.constData(), names.data(), size_t(names.size()));
+    if (size <= 0) return found;
+    for (const QByteArray& name : names.left(size).split('\0')) {
+        if (name.isEmpty() || name.startsWith("security.selinux")) continue;
+        QByteArray value(65536, Qt::Uninitialized);
+        const ssize_t n = ::lgetxattr(p.constData(), name.constData(), value.data(), size_t(value.size()));
+        found.insert(name, n >= 0 ? value.left(n) : QByteArray("(unreadable)"));
+    }
+    return found;
+}
+
+// Sets an attribute, or says why it cannot be set here.
+QString setAttribute(const QString& path, const char* name, const QByteArray& value) {
+    if (::setxattr(QFile::encodeName(path).constData(), name, value.constData(), size_t(value.size()), 0) == 0)
+        return QString();
+    return QStringLiteral("%1 cannot be set here (%2)")
+        .arg(QLatin1String(name), QString::fromLocal8Bit(strerror(errno)));
+}
+
+// Every name in a folder that one of the writer's new copies can have,
+// named or given its name at the end: the file's name, shortened or not,
+// followed by the writer's marker.
+QStringList newCopiesIn(const QString& folder) {
+    QStringList found;
+    for (const QString& name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (name.contains(QLatin1String(Vezedad::FileWriter::kTemporaryMarker))) found << name;
+    return found;
+}
+
+// Rows where the saver is another member of the folder's group: they run
+// outside the small disk, where the test (as root) can act as one.
+bool anotherUser(Condition condition) {
+    return condition == Condition::DeadLock || condition == Condition::LiveLock ||
+           condition == Condition::RootsAttribute;
+}
 
 // Another member's copy of the program (a second user of the shared group,
 // under a private umask) that takes the lock of a file: it ends at once,
@@ -213,6 +313,9 @@ class tst_writers : public QObject {
     // The folder of a row: on the small disk where the row runs on it.
     QString m_folder;
     QByteArray m_config;
+    // The name a report form's save dialog is answered with, where the
+    // form finds no file to save into and asks for one (empty: none).
+    QString m_saveAs;
 
     void place() {
         const QString base = SmallDisk::folder().isEmpty() ? TestSupport::root() : SmallDisk::folder();
@@ -260,7 +363,7 @@ class tst_writers : public QObject {
     // between runs after the load, right before the save.
     template <class F>
     void formSave(const QString& path, const std::function<void(F&)>& change, const std::function<void()>& between,
-                  Seen& seen) {
+                  int saves, Seen& seen) {
         UiScript ui;
         Boxes boxes;
         boxes.install();
@@ -269,7 +372,10 @@ class tst_writers : public QObject {
             form.GridController()->setIsDirty(true);
             between();
             boxes.saving = true;
-            trigger(form, QStringLiteral("mnuFileSave"));
+            for (int i = 0; i < saves; ++i) {
+                if (!m_saveAs.isEmpty()) ui.expectFile(m_saveAs);
+                trigger(form, QStringLiteral("mnuFileSave"));
+            }
             boxes.saving = false;
             seen.saved = !form.IsDirty();
         });
@@ -357,13 +463,13 @@ class tst_writers : public QObject {
     }
 
     // Reads the file as the program does, changes it, runs between and
-    // saves it through the program's own path.
-    void loadChangeSave(Writer writer, const Made& made, const std::function<void()>& between, Seen& seen) {
+    // saves it through the program's own path, saves times in a row.
+    void loadChangeSave(Writer writer, const Made& made, const std::function<void()>& between, int saves, Seen& seen) {
         switch (writer) {
         case Writer::Report:
             formSave<Dazozuvi::Form25>(
                 made.path, [](Dazozuvi::Form25& form) { form.Grid().setText(2, 1, QStringLiteral("77")); }, between,
-                seen);
+                saves, seen);
             break;
         case Writer::ListRead:
         case Writer::ListReadInPart:
@@ -374,7 +480,7 @@ class tst_writers : public QObject {
                     form.Grid().setText(2, 1, QStringLiteral("12345"));
                     form.Grid().setText(3, 1, QStringLiteral("ZOE"));
                 },
-                between, seen);
+                between, saves, seen);
             break;
         case Writer::Identity: {
             const Vezedad::IdentityPtr identity = Vezedad::Globals::ZelReport().Identity();
@@ -384,10 +490,12 @@ class tst_writers : public QObject {
             Boxes boxes;
             boxes.install();
             boxes.saving = true;
-            const Vezedad::ErrorInfo error = TestSupport::raisedBy([&] { identity->Save(); });
+            for (int i = 0; i < saves; ++i) {
+                const Vezedad::ErrorInfo error = TestSupport::raisedBy([&] { identity->Save(); });
+                if (error.Number() != 0) seen.told << error.Description();
+            }
             TestSupport::UiScript::installRefusingHandlers();
             seen.told << boxes.told;
-            if (error.Number() != 0) seen.told << error.Description();
             seen.saved = TestSupport::readFile(made.path).contains(made.marker);
             break;
         }
@@ -401,10 +509,12 @@ class tst_writers : public QObject {
             boxes.install();
             boxes.saving = true;
             bool saved = false;
-            const Vezedad::ErrorInfo error = TestSupport::raisedBy([&] { saved = list.Save(); });
+            for (int i = 0; i < saves; ++i) {
+                const Vezedad::ErrorInfo error = TestSupport::raisedBy([&] { saved = list.Save(); });
+                if (error.Number() != 0) seen.told << error.Description();
+            }
             TestSupport::UiScript::installRefusingHandlers();
             seen.told << boxes.told;
-            if (error.Number() != 0) seen.told << error.Description();
             seen.saved = saved && !list.IsDirty();
             break;
         }
@@ -418,8 +528,10 @@ class tst_writers : public QObject {
             Boxes boxes;
             boxes.install();
             boxes.saving = true;
-            settings.SaveAllSettings();
-            QCoreApplication::processEvents();
+            for (int i = 0; i < saves; ++i) {
+                settings.SaveAllSettings();
+                QCoreApplication::processEvents();
+            }
             TestSupport::UiScript::installRefusingHandlers();
             seen.told << boxes.told;
             seen.saved = TestSupport::readFile(made.path).contains(made.marker);
@@ -431,10 +543,12 @@ class tst_writers : public QObject {
             const Vezedad::FileValidationResultPtr result =
                 Vezedad::Globals::Validator().ValidateFile(validated, Vezedad::zfotForm25, 0);
             between();
-            const Vezedad::ErrorInfo error =
-                TestSupport::raisedBy([&] { ZozedizIZ::ExceptionReport::Write(made.path, validated, *result); });
-            if (error.Number() != 0) seen.told << error.Description();
-            seen.saved = error.Number() == 0;
+            for (int i = 0; i < saves; ++i) {
+                const Vezedad::ErrorInfo error =
+                    TestSupport::raisedBy([&] { ZozedizIZ::ExceptionReport::Write(made.path, validated, *result); });
+                if (error.Number() != 0) seen.told << error.Description();
+                seen.saved = error.Number() == 0;
+            }
             break;
         }
         case Writer::Pdf: {
@@ -444,9 +558,11 @@ class tst_writers : public QObject {
             for (int r = 1; r <= 3; ++r) grid.setText(1, r, QStringLiteral("100-%1").arg(r));
             Dazozuvi::GridPrinter printer(grid);
             between();
-            const Vezedad::ErrorInfo error = TestSupport::raisedBy([&] { printer.printToPdf(made.path); });
-            if (error.Number() != 0) seen.told << error.Description();
-            seen.saved = error.Number() == 0;
+            for (int i = 0; i < saves; ++i) {
+                const Vezedad::ErrorInfo error = TestSupport::raisedBy([&] { printer.printToPdf(made.path); });
+                if (error.Number() != 0) seen.told << error.Description();
+                seen.saved = error.Number() == 0;
+            }
             break;
         }
         }
@@ -507,22 +623,29 @@ private Q_SLOTS:
     void everyWriterUnderEveryCondition_data() {
         QTest::addColumn<Writer>("writer");
         QTest::addColumn<Condition>("condition");
+        QTest::addColumn<bool>("named"); // new copies named beside the file, as on a FAT stick or a share
         const Writer writers[] = {Writer::Report,      Writer::ListRead, Writer::ListReadInPart,  Writer::Identity,
                                   Writer::ProductList, Writer::Settings, Writer::ExceptionReport, Writer::Pdf};
-        const Condition conditions[] = {Condition::Plain,    Condition::SixLetters,  Condition::OtherCopy,
-                                        Condition::DeadLock, Condition::LiveLock,    Condition::UsersLock,
-                                        Condition::HardLink, Condition::LongestName, Condition::ReadOnlyFolder,
-                                        Condition::FullDisk};
-        for (Writer writer : writers)
-            for (Condition condition : conditions) {
-                if (condition == Condition::LongestName && !userNamesIt(writer)) continue;
-                QTest::addRow("%s, %s", qPrintable(nameOf(writer)), qPrintable(nameOf(condition)))
-                    << writer << condition;
-            }
+        const Condition conditions[] = {
+            Condition::Plain,         Condition::SixLetters,        Condition::OtherCopy,
+            Condition::DeadLock,      Condition::LiveLock,          Condition::UsersLock,
+            Condition::HardLink,      Condition::LongestName,       Condition::ReadOnlyFolder,
+            Condition::FullDisk,      Condition::FillsWhileWriting, Condition::LikeNewCopy,
+            Condition::AccessList,    Condition::RootsAttribute,    Condition::FolderSync,
+            Condition::LinkToNothing, Condition::LinkLoop};
+        for (bool named : {false, true})
+            for (Writer writer : writers)
+                for (Condition condition : conditions) {
+                    if (condition == Condition::LongestName && !userNamesIt(writer)) continue;
+                    QTest::addRow("%s, %s%s", qPrintable(nameOf(writer)), qPrintable(nameOf(condition)),
+                                  named ? ", named new copy" : "")
+                        << writer << condition << named;
+                }
     }
     void everyWriterUnderEveryCondition() {
         QFETCH(Writer, writer);
         QFETCH(Condition, condition);
+        QFETCH(bool, named);
         // Where the row runs: see the top of the file.
         const bool onSmallDisk = !SmallDisk::folder().isEmpty();
         const bool ranOnSmallDisk = qEnvironmentVariableIsSet("ZIDIVO_WRITERS_RAN_ON_SMALL_DISK");
@@ -534,6 +657,13 @@ private Q_SLOTS:
         } else if (needsSmallDisk(condition) && !onSmallDisk) {
             QSKIP(qPrintable(SmallDisk::unavailable()));
         }
+#ifdef ZIDIVO_PORTABLE_FILES
+        if (!named) QSKIP("the portable path names every new copy");
+        if (condition == Condition::AccessList || condition == Condition::RootsAttribute)
+            QSKIP("the portable path has no call for access lists and extended attributes");
+#endif
+        const bool unnamedBefore = Vezedad::FileWriter::setUnnamedTemporaries(!named);
+        const auto restoreUnnamed = qScopeGuard([&] { Vezedad::FileWriter::setUnnamedTemporaries(unnamedBefore); });
         place();
         QString name;
         if (condition == Condition::LongestName) {
@@ -551,10 +681,13 @@ private Q_SLOTS:
         // What lies beside the file.
         const QString sixLetters = made.path + QStringLiteral(".backup");
         const QByteArray usersBackup = "The user's own copy\r\n";
+        const QString likeNewCopy =
+            made.path + QLatin1String(Vezedad::FileWriter::kTemporaryMarker) + QStringLiteral("AbCdEfGh");
         const QString link = folder + QStringLiteral("/second name of ") + fileName;
-        if (condition == Condition::SixLetters) {
-            TestSupport::writeFile(sixLetters, usersBackup);
-            QFile backup(sixLetters);
+        const QString usersFile = condition == Condition::LikeNewCopy ? likeNewCopy : sixLetters;
+        if (condition == Condition::SixLetters || condition == Condition::LikeNewCopy) {
+            TestSupport::writeFile(usersFile, usersBackup);
+            QFile backup(usersFile);
             QVERIFY(backup.open(QIODevice::ReadWrite));
             QVERIFY(backup.setFileTime(QDateTime::currentDateTime().addSecs(-300), QFileDevice::FileModificationTime));
         }
@@ -570,11 +703,45 @@ private Q_SLOTS:
             QVERIFY(notes.setFileTime(QDateTime::currentDateTime().addSecs(-300), QFileDevice::FileModificationTime));
         }
         std::optional<LockHolder> holder;
+        QMap<QByteArray, QByteArray> attributes;
+        if (condition == Condition::AccessList) {
+            // The colleague: a user of their own, or where a private user
+            // namespace maps no other user (the small disk's), the owner.
+            QString why = setAttribute(made.path, "system.posix_acl_access", accessList(4242));
+            if (!why.isEmpty()) why = setAttribute(made.path, "system.posix_acl_access", accessList(::geteuid()));
+            if (why.isEmpty()) why = setAttribute(made.path, "user.zidivo-note", "checked by Al");
+            if (!why.isEmpty()) QSKIP(qPrintable(why));
+            attributes = attributesOf(made.path);
+            QCOMPARE(attributes.size(), 2);
+        }
+        if (condition == Condition::RootsAttribute) {
+            const QString why = setAttribute(made.path, "security.zidivo-audit", "kept by the administrator");
+            if (!why.isEmpty()) QSKIP(qPrintable(why));
+        }
+        // The file is reached through a link; its target goes, or becomes
+        // a link back to it, after the file was read.
+        const QString target = m_folder + QStringLiteral("/share/") + fileName;
+        if (isLink(condition)) {
+            QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+            QVERIFY(QFile::rename(made.path, target));
+            QVERIFY(QFile::link(target, made.path));
+        }
+        const auto modeOf = [](const QString& path) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+        };
+        const mode_t modeBefore = modeOf(made.path);
 
         // What comes between the read and the save, undone after the save.
         std::optional<TestSupport::AnotherUser> user;
         bool frozen = false;
         bool otherSaved = false;
+        const auto asAnotherMember = [&] {
+            if (!user.emplace(QList<unsigned>{TestSupport::AnotherUser::kGid}).ok()) {
+                user.reset();
+                QFAIL("root cannot act as another user here");
+            }
+        };
         const auto between = [&] {
             switch (condition) {
             case Condition::OtherCopy:
@@ -593,12 +760,10 @@ private Q_SLOTS:
                 // made its lock its own alone.
                 holder.emplace(made.path, condition == Condition::LiveLock);
                 QVERIFY2(holder->ok(), "the other member's copy could not take the lock");
-                if (!user.emplace(QList<unsigned>{TestSupport::AnotherUser::kGid}).ok()) {
-                    user.reset();
-                    QFAIL("root cannot act as another user here");
-                }
+                asAnotherMember();
                 break;
             }
+            case Condition::RootsAttribute: asAnotherMember(); break;
             case Condition::ReadOnlyFolder: {
                 QString why;
                 QVERIFY2(SmallDisk::freeze(folder, QString(), &why), qPrintable(why));
@@ -606,13 +771,27 @@ private Q_SLOTS:
                 break;
             }
             case Condition::FullDisk: SmallDisk::fill(0); break;
+            // A page: the lock file's, so that the new copy is begun and
+            // meets the full disk part way.
+            case Condition::FillsWhileWriting: SmallDisk::fill(4096); break;
+            case Condition::FolderSync: Vezedad::FileWriter::setFolderSyncCall(folderSyncFailsOnce); break;
+            case Condition::LinkToNothing: QVERIFY(QFile::remove(target)); break;
+            case Condition::LinkLoop:
+                QVERIFY(QFile::remove(target));
+                QVERIFY(QFile::link(made.path, target));
+                break;
             default: break;
             }
         };
+        // A report form finds no file behind a link that leads nowhere and
+        // asks for a name: the user gives the link's own.
+        m_saveAs = isLink(condition) ? made.path : QString();
         Seen seen;
-        loadChangeSave(writer, made, between, seen);
+        loadChangeSave(writer, made, between, condition == Condition::FolderSync ? 2 : 1, seen);
+        m_saveAs.clear();
         user.reset();
         holder.reset();
+        Vezedad::FileWriter::setFolderSyncCall(nullptr);
         if (frozen) SmallDisk::thaw(folder, QString());
         if (onSmallDisk) SmallDisk::unfill();
         QVERIFY(!QTest::currentTestFailed());
@@ -622,7 +801,7 @@ private Q_SLOTS:
         // until the new writer fails exactly once.
         const QByteArray after = TestSupport::readFile(made.path);
         const QString told = seen.told.join(QStringLiteral(" / "));
-        const bool named = told.contains(fileName) || told.contains(made.path);
+        const bool namesFile = told.contains(fileName) || told.contains(made.path);
         QStringList wrong;
         switch (expected(writer, condition)) {
         case Outcome::Kept:
@@ -630,29 +809,57 @@ private Q_SLOTS:
             if (condition == Condition::HardLink) {
                 if (!told.contains(QFileInfo(link).fileName()) || TestSupport::readFile(link) != before)
                     wrong << QStringLiteral("the second name silently keeps the old text: ") + told;
+            } else if (condition == Condition::FolderSync) {
+                // Told once that the new file may not be on the disk; the
+                // next save knows the file as its own.
+                if (!told.contains(QStringLiteral("may not be on the disk yet")) || !namesFile)
+                    wrong << QStringLiteral("the failed folder sync was not told: ") + told;
+                if (told.contains(QStringLiteral("changed since")))
+                    wrong << QStringLiteral("asked about its own file: ") + told;
             } else if (!told.isEmpty()) {
                 wrong << QStringLiteral("told: ") + told;
             }
-            if (condition == Condition::SixLetters &&
-                (!QFileInfo::exists(sixLetters) || TestSupport::readFile(sixLetters) != usersBackup))
-                wrong << QStringLiteral("the user's file ") + sixLetters + QStringLiteral(" is gone");
+            if ((condition == Condition::SixLetters || condition == Condition::LikeNewCopy) &&
+                (!QFileInfo::exists(usersFile) || TestSupport::readFile(usersFile) != usersBackup))
+                wrong << QStringLiteral("the user's file ") + usersFile + QStringLiteral(" is gone or changed");
             if (condition == Condition::OtherCopy && writer == Writer::Settings && !after.contains("OtherCopy"))
                 wrong << QStringLiteral("the other copy's setting is lost");
+            if (condition == Condition::AccessList) {
+                const QMap<QByteArray, QByteArray> now = attributesOf(made.path);
+                if (now != attributes)
+                    wrong << QStringLiteral("the access list or the note is lost, the file has: ") +
+                                 QString::fromLatin1(QByteArrayList(now.keyBegin(), now.keyEnd()).join(','));
+                if (modeOf(made.path) != modeBefore) wrong << QStringLiteral("the group's access changed");
+            }
             break;
         case Outcome::Told:
             if (seen.saved) wrong << QStringLiteral("saved");
             if (after != made.other) wrong << QStringLiteral("the other copy's save is lost");
-            if (!named) wrong << QStringLiteral("nobody named the file: ") + told;
+            if (!namesFile) wrong << QStringLiteral("nobody named the file: ") + told;
             break;
         case Outcome::Refused:
             if (seen.saved) wrong << QStringLiteral("saved");
-            if (after != before) wrong << QStringLiteral("the file changed");
+            if (isLink(condition)) {
+                // The link stays a link to where it led; the user hears of both.
+                const QFileInfo still(made.path);
+                if (!still.isSymLink() || still.symLinkTarget() != target)
+                    wrong << QStringLiteral("the link was replaced");
+                // An exception report replaces no link at all, and says so.
+                if (writer != Writer::Settings &&
+                    (!told.contains(made.path) || (writer != Writer::ExceptionReport && !told.contains(target))))
+                    wrong << QStringLiteral("the link and its target are not named: ") + told;
+            } else if (after != before) {
+                wrong << QStringLiteral("the file changed");
+            }
             // A settings save that fails is tried again later; the user is
             // told at once what was not kept and why (a lock file that finds
             // no room on a full disk names no file).
-            if (writer != Writer::Settings && !named) wrong << QStringLiteral("nobody named the file: ") + told;
+            if (writer != Writer::Settings && !namesFile) wrong << QStringLiteral("nobody named the file: ") + told;
             if (writer == Writer::Settings && !told.contains(QStringLiteral("the background color")))
                 wrong << QStringLiteral("nobody was told what was not kept: ") + told;
+            if (condition == Condition::RootsAttribute && writer != Writer::Settings &&
+                !told.contains(QStringLiteral("security.zidivo-audit")))
+                wrong << QStringLiteral("nobody named the attribute that could not be kept: ") + told;
             if (condition == Condition::HardLink && writer != Writer::Settings &&
                 !told.contains(QFileInfo(link).fileName()))
                 wrong << QStringLiteral("nobody named the second name, which keeps the old text: ") + told;
@@ -660,11 +867,12 @@ private Q_SLOTS:
                 wrong << QStringLiteral("the link is broken");
             break;
         }
-        // Nothing half written is left beside the file.
-        const QStringList leftovers = QDir(folder).entryList(QStringList{fileName + QStringLiteral(".??????")},
-                                                             QDir::Files | QDir::Hidden | QDir::System);
-        for (const QString& leftover : leftovers)
-            if (folder + QLatin1Char('/') + leftover != sixLetters) wrong << QStringLiteral("left: ") + leftover;
+        // Nothing half written is left beside the file: none of the names
+        // the writer gives its new copies, named from the start or given a
+        // name at the end.
+        for (const QString& place : {folder, QFileInfo(target).absolutePath()})
+            for (const QString& leftover : newCopiesIn(place))
+                if (place + QLatin1Char('/') + leftover != usersFile) wrong << QStringLiteral("left: ") + leftover;
         if (condition == Condition::UsersLock) {
             if (TestSupport::readFile(lock) != usersLock ||
                 QFileInfo(lock).lastModified().secsTo(QDateTime::currentDateTime()) < 200)
@@ -672,8 +880,9 @@ private Q_SLOTS:
             if (!seen.told.join(QLatin1Char(' ')).contains(lock))
                 wrong << QStringLiteral("nobody named ") + lock + QStringLiteral(": ") +
                              seen.told.join(QStringLiteral(" / "));
-        } else if (condition == Condition::LiveLock) {
-            if (!QFileInfo::exists(lock)) wrong << QStringLiteral("the live holder's lock was removed");
+        } else if (expected(writer, condition) == Outcome::Refused &&
+                   (condition == Condition::LiveLock || condition == Condition::DeadLock)) {
+            if (!QFileInfo::exists(lock)) wrong << QStringLiteral("the holder's lock was removed");
             if (!seen.told.join(QLatin1Char(' ')).contains(lock))
                 wrong << QStringLiteral("nobody named ") + lock + QStringLiteral(": ") +
                              seen.told.join(QStringLiteral(" / "));

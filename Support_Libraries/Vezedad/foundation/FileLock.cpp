@@ -1,5 +1,6 @@
 #include "Vezedad/foundation/FileLock.h"
 #include "Vezedad/foundation/ErrorInfo.h"
+#include "Vezedad/foundation/FilePlatform.h"
 #include "Vezedad/foundation/FileWriterDetail.h"
 
 #include <QCoreApplication>
@@ -14,23 +15,20 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
-#include <dirent.h>
-#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <new>
-#include <pthread.h>
-#include <pwd.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
 namespace Vezedad {
 
 using namespace writer_detail;
+using FilePlatform::Entry;
+using FilePlatform::Failure;
+using FilePlatform::LockFile;
+using FilePlatform::userName;
 
 namespace {
 
@@ -41,32 +39,6 @@ std::atomic<SaveStepHook> gStepHook{nullptr};
 // name + this + eight letters or digits, and linked in place from there.
 constexpr char kUnfinished[] = ".zidivo-lock-";
 constexpr qsizetype kUnfinishedTail = sizeof kUnfinished - 1 + 8;
-
-// Closes a file descriptor at the end of a scope unless kept.
-struct Closer {
-    int fd;
-    ~Closer() {
-        if (fd >= 0) ::close(fd);
-    }
-    int keep() { return std::exchange(fd, -1); }
-};
-
-bool sameFile(int fd, const QByteArray& path) {
-    struct stat open {};
-    struct stat named {};
-    return ::fstat(fd, &open) == 0 && ::lstat(path.constData(), &named) == 0 && open.st_dev == named.st_dev &&
-           open.st_ino == named.st_ino;
-}
-
-QString userName(uid_t uid) {
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(4096);
-    while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1 << 20))
-        buffer.resize(buffer.size() * 2);
-    const QString number = QString::number(uid);
-    return found ? QString::fromLocal8Bit(found->pw_name) + QStringLiteral(" (") + number + QLatin1Char(')') : number;
-}
 
 // A time as the user reads it, in this machine's zone.
 QString whenText(const QDateTime& when) {
@@ -83,39 +55,62 @@ struct Holder {
     QByteArray boot;
 };
 
-QByteArray holderRecord() {
-    // What stays the same from one save to the next is looked up once for
-    // each process and user: a save takes the lock many times a minute.
-    struct Known {
-        pid_t pid = 0;
-        uid_t uid = uid_t(-1);
-        QByteArray head, tail;
-    };
-    // Never destroyed: the settings are saved as a thread's services are
-    // released, after a thread-local of this function would have gone.
-    static Known& known = *new Known;
-    static std::mutex guard;
-    const std::lock_guard<std::mutex> held(guard);
-    if (known.pid != ::getpid() || known.uid != ::geteuid()) {
-        known.pid = ::getpid();
-        known.uid = ::geteuid();
-        known.head = QByteArray(FileLock::kMark) + '\n' + "process " + QByteArray::number(qint64(known.pid)) + '\n' +
-                     "program " + QCoreApplication::applicationName().toUtf8() + '\n' + "user " +
-                     userName(known.uid).toUtf8() + '\n' + "machine " + QSysInfo::machineHostName().toUtf8() + '\n';
-        known.tail = "boot " + QSysInfo::bootUniqueId() + '\n';
-    }
-    return known.head + "since " + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8() + '\n' + known.tail;
+// The threads of one process take turns at a lock in the order they came,
+// before any of them looks at the file: the system's lock would let a
+// thread that saves again and again take it back each time before a
+// waiting one looked. Copies in other processes meet at the file.
+//
+// What a lock says of its holder and stays the same from one save to the
+// next is kept here too, looked up once for each process and user: a save
+// takes the lock many times a minute. It is never destroyed, since the
+// settings take the lock as a thread's services are released, after a
+// thread-local would have gone.
+struct Turns {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<QByteArray, std::deque<const void*>> waiting;
+    std::mutex knownMutex;
+    qint64 knownPid = 0;
+    quint32 knownUid = quint32(-1);
+    QByteArray knownHead, knownTail;
+};
+alignas(Turns) unsigned char gTurnsRoom[sizeof(Turns)];
+Turns* gTurns = nullptr;
+std::once_flag gTurnsOnce;
+// In a child of fork only the forking thread goes on: the others' turns,
+// and a mutex one of them may have held, are left behind.
+void freshTurns() { gTurns = new (gTurnsRoom) Turns(); }
+Turns& turns() {
+    std::call_once(gTurnsOnce, [] {
+        freshTurns();
+        FilePlatform::atForkInChild(freshTurns);
+    });
+    return *gTurns;
 }
 
-Holder holderOf(int fd) {
-    char bytes[4096];
-    ssize_t n;
-    do n = ::pread(fd, bytes, sizeof bytes, 0);
-    while (n < 0 && errno == EINTR);
+QByteArray holderRecord() {
+    Turns& all = turns();
+    const std::lock_guard<std::mutex> held(all.knownMutex);
+    const qint64 pid = QCoreApplication::applicationPid();
+    const quint32 uid = FilePlatform::currentUser();
+    if (all.knownPid != pid || all.knownUid != uid) {
+        all.knownPid = pid;
+        all.knownUid = uid;
+        all.knownHead = QByteArray(FileLock::kMark) + '\n' + "process " + QByteArray::number(pid) + '\n' + "program " +
+                        QCoreApplication::applicationName().toUtf8() + '\n' + "user " + userName(uid).toUtf8() + '\n' +
+                        "machine " + QSysInfo::machineHostName().toUtf8() + '\n';
+        all.knownTail = "boot " + QSysInfo::bootUniqueId() + '\n';
+    }
+    return all.knownHead + "since " + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8() + '\n' +
+           all.knownTail;
+}
+
+Holder holderOf(const LockFile& file) {
+    const QByteArray bytes = file.readStart(4096);
     Holder holder;
-    if (n <= 0) return holder;
+    if (bytes.isEmpty()) return holder;
     holder.empty = false;
-    const QList<QByteArray> lines = QByteArray(bytes, n).split('\n');
+    const QList<QByteArray> lines = bytes.split('\n');
     if (lines.value(0).trimmed() != FileLock::kMark) return holder;
     holder.marked = true;
     for (const QByteArray& raw : lines) {
@@ -165,71 +160,29 @@ bool heldOnThisSystem(const Holder& holder) {
 }
 
 // Who may write the file may read and write its lock, and so judge it.
-mode_t lockMode(const QByteArray& file, const QByteArray& folder, gid_t* group) {
-    struct stat st {};
-    if (::stat(file.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-        *group = st.st_gid;
-        mode_t mode = st.st_mode & 0666;
+quint32 lockMode(const QByteArray& file, const QByteArray& folder, quint32* group) {
+    const Entry existing = FilePlatform::entryAt(file, true);
+    if (existing.kind == Entry::Kind::File) {
+        *group = existing.group;
+        const quint32 mode = existing.mode & 0666;
         return (mode | ((mode & 0222) << 1) | 0600) & 0666;
     }
     // A new file: whoever may make it in the folder.
-    if (::stat(folder.constData(), &st) != 0) return 0600;
-    return 0600 | ((st.st_mode & 0020) ? 0060 : 0) | ((st.st_mode & 0002) ? 0006 : 0);
-}
-
-bool writeWhole(int fd, const QByteArray& text) {
-    for (qsizetype at = 0; at < text.size();) {
-        const ssize_t n = ::pwrite(fd, text.constData() + at, size_t(text.size() - at), at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        at += n;
-    }
-    return true;
-}
-
-// Opens an existing lock (or unfinished lock) to judge it: for writing
-// where allowed, since a share grants the exclusive system's lock only so.
-int openToJudge(const QByteArray& path) {
-    int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == EISDIR))
-        fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    return fd;
+    const Entry where = FilePlatform::entryAt(folder, true);
+    if (where.kind == Entry::Kind::None) return 0600;
+    return 0600 | ((where.mode & 0020) ? 0060 : 0) | ((where.mode & 0002) ? 0006 : 0);
 }
 
 // Takes the system's lock on a file that this copy has just made, waiting
 // a little for one who looks at it; true also where the file system has no
 // such lock (nobody can then hold it, nor judge it by it).
-bool holdExclusive(int fd) {
+bool holdExclusive(LockFile& file) {
     for (int i = 0; i < 100; ++i) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno != EWOULDBLOCK && errno != EINTR) return true;
+        Failure failure;
+        if (file.tryHold(failure) != LockFile::Hold::HeldElsewhere) return true;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    errno = EWOULDBLOCK;
     return false;
-}
-
-// The threads of one process take turns at a lock in the order they came,
-// before any of them looks at the file: the system's lock would let a
-// thread that saves again and again take it back each time before a
-// waiting one looked. Copies in other processes meet at the file.
-struct Turns {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::map<QByteArray, std::deque<const void*>> waiting;
-};
-alignas(Turns) unsigned char gTurnsRoom[sizeof(Turns)];
-Turns* gTurns = nullptr;
-std::once_flag gTurnsOnce;
-// In a child of fork only the forking thread goes on: the others' turns,
-// and a mutex one of them may have held, are left behind.
-void freshTurns() { gTurns = new (gTurnsRoom) Turns(); }
-Turns& turns() {
-    std::call_once(gTurnsOnce, [] {
-        freshTurns();
-        ::pthread_atfork(nullptr, nullptr, freshTurns);
-    });
-    return *gTurns;
 }
 
 enum class Verdict { Free, Held, Undecided, Unfinished, NotOurs };
@@ -237,20 +190,19 @@ enum class Verdict { Free, Held, Undecided, Unfinished, NotOurs };
 // What the system's lock and the file's own words say of an open lock.
 // Free leaves the system's lock taken on fd, so that nobody else judges
 // the same file meanwhile.
-Verdict judgeOpen(int fd, Holder& holder, int& error) {
-    error = 0;
-    int rc;
-    do rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (rc != 0 && errno == EINTR);
-    const int flockError = rc == 0 ? 0 : errno;
-    holder = holderOf(fd);
-    if (holder.empty) return flockError == EWOULDBLOCK ? Verdict::Held : Verdict::Unfinished;
+Verdict judgeOpen(LockFile& file, Holder& holder, Failure& error) {
+    error = Failure();
+    Failure failure;
+    const LockFile::Hold hold = file.tryHold(failure);
+    holder = holderOf(file);
+    if (holder.empty) return hold == LockFile::Hold::HeldElsewhere ? Verdict::Held : Verdict::Unfinished;
     if (!holder.marked) return Verdict::NotOurs;
-    if (flockError == EWOULDBLOCK) return Verdict::Held;
-    if (flockError != 0) {
-        // The system's lock cannot be had here (a share without it): it
-        // decides nothing.
-        error = flockError;
+    if (hold == LockFile::Hold::HeldElsewhere) return Verdict::Held;
+    if (hold == LockFile::Hold::Unsupported) {
+        // The system's lock cannot be had here (a share without it, or a
+        // system whose lock this build has no call for): it decides
+        // nothing.
+        error = failure;
         return Verdict::Undecided;
     }
     return heldOnThisSystem(holder) ? Verdict::Free : Verdict::Undecided;
@@ -265,8 +217,8 @@ struct FileLock::Place {
     // The start of an unfinished lock's name, without and with its folder.
     QByteArray prefix;
     QByteArray stem;
-    mode_t mode = 0600;
-    gid_t group = gid_t(-1);
+    quint32 mode = 0600;
+    quint32 group = quint32(-1);
 };
 
 SaveStepHook setSaveStepHook(SaveStepHook hook) { return gStepHook.exchange(hook); }
@@ -292,7 +244,7 @@ QString FileLock::lockPath() const {
 }
 
 FileLock::Outcome FileLock::take() {
-    if (m_fd >= 0) return m_outcome = Outcome::Taken;
+    if (m_file) return m_outcome = Outcome::Taken;
     saveStep(SaveStep::BeforeLock);
     m_error = 0;
     m_holder.clear();
@@ -364,8 +316,7 @@ FileLock::Outcome FileLock::takeInTurn(const Place& place, std::chrono::steady_c
             // The lock's own few bytes found no room: that is the disk's
             // fault, not another copy's.
             const QStorageInfo disk(QFileInfo(lockPath()).absolutePath());
-            const bool full = m_error == ENOSPC || m_error == EDQUOT ||
-                              (m_why.isEmpty() && disk.isValid() && disk.bytesAvailable() == 0);
+            const bool full = isNoRoom(m_error) || (m_why.isEmpty() && disk.isValid() && disk.bytesAvailable() == 0);
             return m_outcome = full ? Outcome::NoRoom : Outcome::Refused;
         }
         case Try::Again:
@@ -386,91 +337,93 @@ FileLock::Try FileLock::tryCreate(const Place& place) {
     const QByteArray& lock = place.lock;
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     QByteArray own;
-    int fd = -1;
-    for (int i = 0; i < 100 && fd < 0; ++i) {
+    std::unique_ptr<LockFile> file;
+    Failure failure;
+    for (int i = 0; i < 100 && !file; ++i) {
         own = place.stem;
         quint64 random = QRandomGenerator::system()->generate64();
         for (int k = 0; k < 8; ++k, random /= 62) own += kAlphabet[random % 62];
-        fd = ::open(own.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) break;
+        failure = Failure();
+        file = LockFile::create(own, 0600, failure);
+        if (!file && failure.code != EEXIST) break;
     }
-    if (fd < 0) {
-        m_error = errno;
-        return m_error == ENOSPC || m_error == EDQUOT ? Try::NoRoom : Try::Refused;
+    if (!file) {
+        m_error = failure.code;
+        return isNoRoom(m_error) ? Try::NoRoom : Try::Refused;
     }
-    Closer closer{fd};
     auto dropOwn = [&] {
-        if (sameFile(fd, own)) ::unlink(own.constData());
+        if (file->isAt(own)) (void)FilePlatform::removeName(own);
     };
     // Held before a word is written, so that a sweep of unfinished locks
     // never judges this one. A sweep that looks at it meanwhile holds it
     // for a moment; a lock that the system's lock could not be had for
     // would be taken for a stopped copy's, and is never put in place.
-    if (!holdExclusive(fd)) {
-        m_error = errno;
+    if (!holdExclusive(*file)) {
+        m_error = EWOULDBLOCK;
         dropOwn();
         return Try::Again;
     }
-    const mode_t mode = place.mode;
-    const gid_t group = place.group;
-    if (group != gid_t(-1)) (void)::fchown(fd, uid_t(-1), group);
-    if (!writeWhole(fd, holderRecord()) || ::fchmod(fd, mode) != 0) {
-        m_error = errno;
+    const quint32 mode = place.mode;
+    const quint32 group = place.group;
+    Failure written = file->writeWhole(holderRecord());
+    if (!written) written = file->giveGroupAndMode(group, mode);
+    if (written) {
+        m_error = written.code;
         dropOwn();
-        return m_error == ENOSPC || m_error == EDQUOT ? Try::NoRoom : Try::Refused;
+        return isNoRoom(m_error) ? Try::NoRoom : Try::Refused;
     }
     saveStep(SaveStep::LockMade);
     // Whole, with its mode and group, and held: now it takes the lock's
     // name, unless a lock is there.
-    const int linked = ::link(own.constData(), lock.constData());
-    const int linkError = errno;
+    const Failure linked = file->linkAs(lock);
     dropOwn();
-    if (linked == 0) {
-        m_fd = closer.keep();
+    if (!linked) {
+        m_file = std::move(file);
         return Try::Taken;
     }
-    if (linkError == EEXIST) return judge(lock);
-    if (linkError == EPERM || linkError == EOPNOTSUPP || linkError == EMLINK) {
+    if (linked.code == EEXIST) return judge(lock);
+    if (linked.code == EPERM || linked.code == EOPNOTSUPP || linked.code == EMLINK || linked.code == ENOSYS) {
         // A file system without a second name for a file (a FAT stick):
         // the lock is made in its place; one met there before its first
         // line is written is looked at again, as unfinished.
-        const int made = ::open(lock.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (made < 0) {
-            if (errno == EEXIST) return judge(lock);
-            m_error = errno;
-            return m_error == ENOSPC || m_error == EDQUOT ? Try::NoRoom : Try::Refused;
+        Failure made;
+        std::unique_ptr<LockFile> placed = LockFile::create(lock, mode, made);
+        if (!placed) {
+            if (made.code == EEXIST) return judge(lock);
+            m_error = made.code;
+            return isNoRoom(m_error) ? Try::NoRoom : Try::Refused;
         }
-        Closer placed{made};
-        if (!holdExclusive(made)) {
-            if (sameFile(made, lock)) ::unlink(lock.constData());
+        if (!holdExclusive(*placed)) {
+            if (placed->isAt(lock)) (void)FilePlatform::removeName(lock);
             return Try::Again;
         }
-        if (group != gid_t(-1)) (void)::fchown(made, uid_t(-1), group);
-        (void)::fchmod(made, mode);
-        if (!writeWhole(made, holderRecord())) {
-            m_error = errno;
-            ::unlink(lock.constData());
-            return m_error == ENOSPC || m_error == EDQUOT ? Try::NoRoom : Try::Refused;
+        (void)placed->giveGroupAndMode(group, mode);
+        if (const Failure failed = placed->writeWhole(holderRecord())) {
+            m_error = failed.code;
+            (void)FilePlatform::removeName(lock);
+            return isNoRoom(m_error) ? Try::NoRoom : Try::Refused;
         }
-        m_fd = placed.keep();
+        m_file = std::move(placed);
         return Try::Taken;
     }
-    m_error = linkError;
-    return m_error == ENOSPC || m_error == EDQUOT ? Try::NoRoom : Try::Refused;
+    m_error = linked.code;
+    return isNoRoom(m_error) ? Try::NoRoom : Try::Refused;
 }
 
 FileLock::Try FileLock::judge(const QByteArray& lock) {
     m_holder.clear();
-    const int fd = openToJudge(lock);
-    if (fd < 0) {
-        if (errno == ENOENT) return Try::Again;
-        m_error = errno;
-        struct stat st {};
-        if ((m_error == EACCES || m_error == EPERM) && ::lstat(lock.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+    Failure opened;
+    const std::unique_ptr<LockFile> file = LockFile::open(lock, opened);
+    if (!file) {
+        if (opened.code == ENOENT) return Try::Again;
+        m_error = opened.code;
+        const Entry there = FilePlatform::entryAt(lock, false);
+        if ((m_error == EACCES || m_error == EPERM) && there.kind == Entry::Kind::File) {
             // Who made it and when the system can tell; whether its maker
             // is still at work nobody here can.
-            m_why = lockPath() + QStringLiteral(", made by user ") + userName(st.st_uid) +
-                    QStringLiteral(" and last written at ") + whenText(QDateTime::fromSecsSinceEpoch(st.st_mtime)) +
+            m_why = lockPath() + QStringLiteral(", made by user ") + userName(there.owner) +
+                    QStringLiteral(" and last written at ") +
+                    whenText(QFileInfo(lockPath()).fileTime(QFileDevice::FileModificationTime)) +
                     QStringLiteral(", cannot be read (") + systemText(m_error) +
                     QStringLiteral("), so whether the copy of this program that made it is still saving the file "
                                    "cannot be told");
@@ -479,15 +432,13 @@ FileLock::Try FileLock::judge(const QByteArray& lock) {
         }
         return Try::Refused;
     }
-    Closer closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        m_error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (file->entry().kind != Entry::Kind::File) {
+        m_error = QFileInfo(lockPath()).isDir() ? EISDIR : EINVAL;
         return Try::Refused;
     }
     Holder holder;
-    int error = 0;
-    const Verdict verdict = judgeOpen(fd, holder, error);
+    Failure error;
+    const Verdict verdict = judgeOpen(*file, holder, error);
     m_holder = holderText(holder);
     switch (verdict) {
     case Verdict::Held: return Try::Busy;
@@ -504,19 +455,19 @@ FileLock::Try FileLock::judge(const QByteArray& lock) {
         return Try::Refused;
     case Verdict::Undecided:
         m_why = lockPath() + QStringLiteral(" says that another copy of this program is saving it") + m_holder +
-                (error != 0 ? QStringLiteral(", and the system's lock, which would tell whether that copy is still "
-                                             "at work, cannot be used on this file system (") +
-                                  systemText(error) + QLatin1Char(')')
-                            : QStringLiteral(", and whether that copy is still at work cannot be told from this "
-                                             "machine"));
+                (error ? QStringLiteral(", and the system's lock, which would tell whether that copy is still "
+                                        "at work, cannot be used on this file system (") +
+                             error.reason() + QLatin1Char(')')
+                       : QStringLiteral(", and whether that copy is still at work cannot be told from this "
+                                        "machine"));
         return Try::Undecided;
     case Verdict::Free: break;
     }
     // Nobody holds it, and it is held here now: removed only while it is
     // still the file that was judged; otherwise looked at again.
-    if (!sameFile(fd, lock)) return Try::Again;
-    if (::unlink(lock.constData()) != 0) {
-        m_error = errno;
+    if (!file->isAt(lock)) return Try::Again;
+    if (const Failure removed = FilePlatform::removeName(lock)) {
+        m_error = removed.code;
         m_why = lockPath() + QStringLiteral(" was left by a copy of this program that stopped") + m_holder +
                 QStringLiteral(", and cannot be removed (") + systemText(m_error) + QLatin1Char(')');
         return Try::Refused;
@@ -529,25 +480,17 @@ FileLock::Try FileLock::judge(const QByteArray& lock) {
 void FileLock::sweepUnfinished(const Place& place) {
     const QByteArray& folder = place.folder;
     const QByteArray& prefix = place.prefix;
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir) return;
-    std::vector<QByteArray> found;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArrayView name(entry->d_name);
-        if (name.size() == prefix.size() + 8 && name.startsWith(prefix)) found.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
-    for (const QByteArray& name : found) {
+    for (const QByteArray& name : FilePlatform::namesIn(folder)) {
+        if (name.size() != prefix.size() + 8 || !name.startsWith(prefix)) continue;
         const QByteArray path = folder + '/' + name;
-        const int fd = openToJudge(path);
-        if (fd < 0) continue;
-        Closer closer{fd};
-        struct stat st {};
+        Failure opened;
+        const std::unique_ptr<LockFile> file = LockFile::open(path, opened);
+        if (!file) continue;
         Holder holder;
-        int error = 0;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && judgeOpen(fd, holder, error) == Verdict::Free &&
-            sameFile(fd, path))
-            ::unlink(path.constData());
+        Failure error;
+        if (file->entry().kind == Entry::Kind::File && judgeOpen(*file, holder, error) == Verdict::Free &&
+            file->isAt(path))
+            (void)FilePlatform::removeName(path);
     }
 }
 
@@ -581,8 +524,7 @@ void FileLock::raise(const QString& source) const {
                         source);
     // A lock file that is there but cannot be used is what refuses, not
     // the folder: the user needs its name to put it right.
-    struct stat st {};
-    if (m_error != 0 && ::lstat(QFile::encodeName(lockPath()).constData(), &st) == 0)
+    if (m_error != 0 && FilePlatform::entryAt(QFile::encodeName(lockPath()), false).kind != Entry::Kind::None)
         throw ErrorInfo(rtPermissionDenied,
                         runtimeErrorText(rtPermissionDenied) + QStringLiteral(": ") + m_path +
                             QStringLiteral(" cannot be saved, because its lock file ") + lockPath() +
@@ -593,7 +535,7 @@ void FileLock::raise(const QString& source) const {
 }
 
 void FileLock::release() {
-    if (m_fd < 0) {
+    if (!m_file) {
         endTurn();
         return;
     }
@@ -601,12 +543,11 @@ void FileLock::release() {
     // still ours: a copy waiting on this file then finds it gone and makes
     // its own.
     const QByteArray lock = QFile::encodeName(lockPath());
-    if (sameFile(m_fd, lock)) ::unlink(lock.constData());
-    ::close(m_fd);
-    m_fd = -1;
+    if (m_file->isAt(lock)) (void)FilePlatform::removeName(lock);
+    m_file.reset();
     endTurn();
 }
 
-bool FileLock::isTaken() const { return m_fd >= 0; }
+bool FileLock::isTaken() const { return m_file != nullptr; }
 
 } // namespace Vezedad

@@ -5,8 +5,13 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 
 namespace Vezedad {
+
+namespace FilePlatform {
+class LockFile;
+}
 
 // The lock beside a file that every save of it takes: its name + ".lock"
 // (no report extension, so no listing of reports takes it for one); a name
@@ -27,7 +32,9 @@ namespace Vezedad {
 // system frees it when its holder ends. Anything else (a holder on another machine, a file system without the
 // system's lock, a lock file this user cannot read) cannot be decided: no
 // lock is taken on its age, its machine's name or a list of processes. The
-// save is refused, naming the lock file, its holder and how to go on.
+// save is refused, naming the lock file, its holder and how to go on. So it
+// is with every lock another copy made where this build has no call for the
+// system's lock at all (FilePlatform.h).
 //
 // A file in the lock's place without the mark (a user's own
 // "M1234500.txt.lock") is never written, truncated or removed: the save is
@@ -74,7 +81,8 @@ private:
 
     QString m_path;
     mutable QString m_lockPath;
-    int m_fd = -1;
+    // The lock file while it is taken, held with the system's lock.
+    std::unique_ptr<FilePlatform::LockFile> m_file;
     Outcome m_outcome = Outcome::Refused;
     int m_error = 0;
     // The holder of a lock that was busy, " (process N on HOST, ...)".

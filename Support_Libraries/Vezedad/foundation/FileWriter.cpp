@@ -1,6 +1,7 @@
 #include "Vezedad/foundation/FileWriter.h"
 #include "Vezedad/foundation/Cp1252.h"
 #include "Vezedad/foundation/ErrorInfo.h"
+#include "Vezedad/foundation/FilePlatform.h"
 #include "Vezedad/foundation/FileWriterDetail.h"
 
 #include <QFile>
@@ -9,23 +10,29 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <grp.h>
 #include <optional>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace Vezedad {
+
+using FilePlatform::Entry;
+using FilePlatform::Failure;
+using FilePlatform::Folder;
+using FilePlatform::NewCopy;
 
 // Shared with the lock (FileLock.cpp), which names its files as the writer
 // does and fails as it does.
 namespace writer_detail {
+
+// The errors of a disk or a quota without room.
+#ifdef EDQUOT
+constexpr int kNoRoom[] = {ENOSPC, EDQUOT};
+#else
+constexpr int kNoRoom[] = {ENOSPC};
+#endif
+
+bool isNoRoom(int code) { return std::find(std::begin(kNoRoom), std::end(kNoRoom), code) != std::end(kNoRoom); }
 
 // What is gathered before it goes to the file in one write.
 constexpr qsizetype kBlock = 256 * 1024;
@@ -44,20 +51,12 @@ QString notAFile(const QFileInfo& info) {
 
 QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-// The system's own reason for refusing access of mode (W_OK, F_OK) to
-// path, as Qt asks it; empty when it grants it. A write-protected disk
-// says "Read-only file system" here, where Qt's own text does not.
-QString refusal(const QString& path, int mode) {
-    if (::access(QFile::encodeName(path).constData(), mode) == 0) return QString();
-    return systemText(errno);
-}
-
 // Whether a failure was the disk (or the user's quota) without room. Qt
 // files a write that found no room as a resource error; an open or a
 // rename that found none is told only by its text.
 bool noRoom(QFileDevice::FileError error, const QString& why) {
     if (error == QFileDevice::ResourceError) return true;
-    for (int code : {ENOSPC, EDQUOT})
+    for (int code : kNoRoom)
         if (why == systemText(code)) return true;
     return false;
 }
@@ -83,15 +82,16 @@ bool noRoom(QFileDevice::FileError error, const QString& why) {
         fail(rtDiskFull, QStringLiteral("there is no room left on the disk for ") + path + reason(QString()));
     const QString folder = info.absolutePath();
     if (!QFileInfo(folder).isDir()) {
-        const QString missing = refusal(folder, F_OK);
+        const QString missing = FilePlatform::refusal(folder, false);
         fail(rtPathNotFound, folder + reason(missing.isEmpty() ? systemText(ENOTDIR) : missing));
     }
     if (info.exists() && !info.isFile()) fail(rtPathFileAccessError, path + notAFile(info));
     if (info.exists() && !info.isWritable())
-        fail(rtPermissionDenied, path + QStringLiteral(" cannot be written to") + reason(refusal(path, W_OK)));
+        fail(rtPermissionDenied,
+             path + QStringLiteral(" cannot be written to") + reason(FilePlatform::refusal(path, true)));
     if (!QFileInfo(folder).isWritable()) {
         const QString because = path + QStringLiteral(" cannot be saved, because its folder ") + folder +
-                                QStringLiteral(" cannot be written to") + reason(refusal(folder, W_OK));
+                                QStringLiteral(" cannot be written to") + reason(FilePlatform::refusal(folder, true));
         if (!info.exists()) fail(rtPermissionDenied, because);
         // The file itself may be writable, so the user needs to hear that
         // the folder is what refuses, and why a save needs it.
@@ -116,13 +116,10 @@ QString replacedFile(const QString& path) {
 }
 
 // The longest name, in bytes, that a folder takes.
-long nameLimit(int folder) {
-    const long limit = ::fpathconf(folder, _PC_NAME_MAX);
-    return limit > 0 ? limit : 255;
-}
 long nameLimit(const QString& folder) {
-    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
-    return limit > 0 ? limit : 255;
+    FilePlatform::Failure failure;
+    const std::unique_ptr<FilePlatform::Folder> open = FilePlatform::Folder::open(folder, failure);
+    return open ? open->nameLimit() : 255;
 }
 
 // A hash that every copy of the program computes alike (qHash is seeded
@@ -146,6 +143,12 @@ QByteArray fittedStem(const QByteArray& name, qsizetype tail, long limit) {
     while (cut > 0 && (quint8(name[cut]) & 0xC0) == 0x80) --cut;
     return name.left(cut) + '~' + shortHash(name);
 }
+
+} // namespace writer_detail
+
+using namespace writer_detail;
+
+namespace {
 
 // A new copy beside the file: its stem + the marker + eight letters or
 // digits.
@@ -172,76 +175,76 @@ bool isTemporary(QByteArrayView name, std::optional<QByteArrayView> stem) {
     return tail.startsWith(kMarker) && std::all_of(tail.begin() + kMarker.size(), tail.end(), letterOrDigit);
 }
 
+// The mark a named new copy carries at its end while it is written: a last
+// line that names the copy itself and how many bytes come before it. A
+// file of that name is only ever removed when it ends in its own mark, so a
+// user's file that happens to have such a name stays whatever it holds.
+// The mark moves along as the copy grows, and is cut off before the copy
+// takes the file's place: the saved file never holds it.
+constexpr char kMarkStart[] = "\n\x1A zidivo unfinished save: ";
+
+QByteArray markOf(const QByteArray& name, qint64 length) {
+    return kMarkStart + name + ' ' + QByteArray::number(length) + '\n';
+}
+
+// Whether an earlier save's copy ends in its own mark.
+bool endsInItsMark(const NewCopy& copy, const QByteArray& name) {
+    const qint64 size = copy.size();
+    const qint64 fixed = qint64(sizeof kMarkStart - 1) + name.size() + 2;
+    for (int digits = 1; digits <= 19; ++digits) {
+        const qint64 length = size - fixed - digits;
+        if (length < 0) break;
+        if (QByteArray::number(length).size() != digits) continue;
+        const QByteArray mark = markOf(name, length);
+        return copy.readAt(length, mark.size()) == mark;
+    }
+    return false;
+}
+
 // Removes what saves of the file name in folder that were cut off left
 // beside it, where the file system has no unnamed files: the new copies
-// that this writer names as its own, and of those only the ones whose
-// writer is gone. A writer holds the system's lock on its copy while it
-// lives; a copy that cannot be shown free of it (one that the saver may not
-// open, or a file system without such locks) stays.
-void removeLeftovers(int folder, const QByteArray& name, long limit) {
+// that this writer names as its own and marks as its own, and of those only
+// the ones whose writer is gone. A writer holds the system's lock on its
+// copy while it lives; a copy that cannot be shown free of it (one that
+// the saver may not open, or a file system without such locks) stays, and
+// so does anything without the mark, whatever its name.
+void removeLeftovers(const Folder& folder, const QByteArray& name, long limit) {
     const QByteArray stem = fittedStem(name, kTemporaryTail, limit);
-    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0) return;
-    DIR* dir = ::fdopendir(listed);
-    if (!dir) {
-        ::close(listed);
-        return;
-    }
-    std::vector<QByteArray> found;
-    while (const dirent* entry = ::readdir(dir))
-        if (isTemporary(QByteArrayView(entry->d_name), QByteArrayView(stem))) found.emplace_back(entry->d_name);
-    ::closedir(dir);
-    for (const QByteArray& leftover : found) {
-        const int fd = ::openat(folder, leftover.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat was {};
-        struct stat is {};
-        // A shared lock suffices to see the writer's, and is what a network
-        // file system grants on a file opened for reading.
-        if (::fstat(fd, &was) == 0 && S_ISREG(was.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) == 0 &&
-            ::fstatat(folder, leftover.constData(), &is, AT_SYMLINK_NOFOLLOW) == 0 && is.st_dev == was.st_dev &&
-            is.st_ino == was.st_ino)
-            ::unlinkat(folder, leftover.constData(), 0);
-        ::close(fd);
+    for (const QByteArray& leftover : folder.names()) {
+        if (!isTemporary(QByteArrayView(leftover), QByteArrayView(stem))) continue;
+        std::unique_ptr<NewCopy> copy = NewCopy::openLeftover(folder, leftover);
+        if (!copy) continue;
+        const Entry was = copy->entry();
+        if (was.kind != Entry::Kind::File || !copy->isFree() || !endsInItsMark(*copy, leftover)) continue;
+        copy.reset();
+        // Only while it is still the file that was looked at.
+        (void)folder.remove(leftover, was.id);
     }
 }
 
-} // namespace writer_detail
-
-using namespace writer_detail;
-
-namespace {
-
-QString groupName(gid_t gid) {
-    struct group entry {};
-    struct group* found = nullptr;
-    std::vector<char> buffer(4096);
-    while (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1 << 20))
-        buffer.resize(buffer.size() * 2);
-    const QString number = QString::number(gid);
-    return found ? QString::fromLocal8Bit(found->gr_name) + QStringLiteral(" (") + number + QLatin1Char(')') : number;
-}
-
-int dataSync(int fd) { return ::fdatasync(fd); }
-std::atomic<FileWriter::SyncCall> gSync{dataSync};
-int folderSync(int fd) { return ::fsync(fd); }
-std::atomic<FileWriter::SyncCall> gFolderSync{folderSync};
+std::atomic<FileWriter::SyncCall> gSync{FilePlatform::dataSync};
+std::atomic<FileWriter::SyncCall> gFolderSync{FilePlatform::folderSync};
 std::atomic<bool> gUnnamed{true};
-int startWrite(int fd, qint64 offset, qint64 length) {
-    return ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
-}
-std::atomic<FileWriter::StartCall> gStart{startWrite};
+std::atomic<FileWriter::StartCall> gStart{FilePlatform::startWrite};
 
 // A file system that cannot sync (it says so) has nothing more to put on the
 // disk than what its writes put there.
 bool cannotSync(int error) { return error == EINVAL || error == ENOTSUP || error == ENOSYS; }
 
+QFileDevice::FileError kindOf(const Failure& failure, QFileDevice::FileError otherwise) {
+    return isNoRoom(failure.code) ? QFileDevice::ResourceError : otherwise;
+}
+
 } // namespace
 
-FileWriter::SyncCall FileWriter::setSyncCall(SyncCall call) { return gSync.exchange(call ? call : dataSync); }
-FileWriter::StartCall FileWriter::setStartCall(StartCall call) { return gStart.exchange(call ? call : startWrite); }
+FileWriter::SyncCall FileWriter::setSyncCall(SyncCall call) {
+    return gSync.exchange(call ? call : FilePlatform::dataSync);
+}
+FileWriter::StartCall FileWriter::setStartCall(StartCall call) {
+    return gStart.exchange(call ? call : FilePlatform::startWrite);
+}
 FileWriter::SyncCall FileWriter::setFolderSyncCall(SyncCall call) {
-    return gFolderSync.exchange(call ? call : folderSync);
+    return gFolderSync.exchange(call ? call : FilePlatform::folderSync);
 }
 bool FileWriter::setUnnamedTemporaries(bool allowed) { return gUnnamed.exchange(allowed); }
 
@@ -251,21 +254,16 @@ bool FileWriter::isOwnTemporary(QStringView fileName) {
 
 QStringList FileWriter::otherNames(const QString& path) {
     const QFileInfo target(replacedFile(path));
-    struct stat file {};
-    if (::stat(QFile::encodeName(target.filePath()).constData(), &file) != 0 || !S_ISREG(file.st_mode) ||
-        file.st_nlink < 2)
-        return {};
-    DIR* dir = ::opendir(QFile::encodeName(target.absolutePath()).constData());
-    if (!dir) return {};
+    Failure failure;
+    const std::unique_ptr<Folder> folder = Folder::open(target.absolutePath(), failure);
+    if (!folder) return {};
     const QByteArray own = QFile::encodeName(target.fileName());
+    const Entry file = folder->entry(own);
+    if (file.kind != Entry::Kind::File || file.names < 2) return {};
     QStringList names;
-    while (const dirent* entry = ::readdir(dir)) {
-        struct stat other {};
-        if (own != entry->d_name && ::fstatat(::dirfd(dir), entry->d_name, &other, AT_SYMLINK_NOFOLLOW) == 0 &&
-            other.st_dev == file.st_dev && other.st_ino == file.st_ino)
-            names << target.absolutePath() + QLatin1Char('/') + QFile::decodeName(entry->d_name);
-    }
-    ::closedir(dir);
+    for (const QByteArray& name : folder->names())
+        if (name != own && folder->same(own, name))
+            names << target.absolutePath() + QLatin1Char('/') + QFile::decodeName(name);
     names.sort();
     return names;
 }
@@ -273,10 +271,26 @@ QStringList FileWriter::otherNames(const QString& path) {
 // ---- the writer --------------------------------------------------------------
 
 namespace {
+// A link that leads nowhere (its target is gone, or it leads back to
+// itself): a save would put a file in the link's place, and the file it
+// led to would keep its old text. Its target is named, with the system's
+// reason it cannot be reached.
+[[noreturn]] void refuseLink(const QString& path, const QString& source) {
+    const QString target = QFile::symLinkTarget(path);
+    QString why = FilePlatform::refusal(path, false);
+    if (why.isEmpty()) why = systemText(ENOENT);
+    raiseRuntimeError(rtPathFileAccessError, source,
+                      path + QStringLiteral(" is a link to ") + target + QStringLiteral(", which cannot be reached (") +
+                          why +
+                          QStringLiteral("); nothing was saved. A save writes the file the link leads to, and never "
+                                         "puts a file in the link's place."));
+}
+
 // Only a regular file is replaced: a FIFO or device of that name would hold
-// the writer, a folder cannot be written.
+// the writer, a folder cannot be written, and a link is followed or refused.
 void refuseAnythingButAFile(const QString& path, const QString& source) {
     const QFileInfo target(path);
+    if (target.isSymLink() && !target.exists()) refuseLink(target.absoluteFilePath(), source);
     if (target.exists() && !target.isFile())
         raiseRuntimeError(rtPathFileAccessError, source, path + notAFile(target) + nothingSaved(target));
 }
@@ -301,24 +315,34 @@ void FileWriter::open(Lock& lock, Links links) {
     m_target = replacedFile(m_path);
     const QFileInfo target(m_target);
     m_name = QFile::encodeName(target.fileName());
-    m_folder = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_folder < 0) {
-        const int error = errno;
+    Failure failure;
+    m_folder = Folder::open(target.absolutePath(), failure);
+    if (!m_folder) {
         discard();
-        raiseFailure(rtPermissionDenied, m_path, systemText(error), QFileDevice::OpenError, m_source);
+        raiseFailure(rtPermissionDenied, m_path, failure.reason(), QFileDevice::OpenError, m_source);
     }
-    m_limit = nameLimit(m_folder);
-    struct stat old {};
-    const bool exists = ::fstatat(m_folder, m_name.constData(), &old, 0) == 0 && S_ISREG(old.st_mode);
-    if (exists && ::faccessat(m_folder, m_name.constData(), W_OK, 0) != 0) {
-        const int error = errno;
+    m_limit = m_folder->nameLimit();
+    const Entry old = m_folder->entry(m_name);
+    // The file's link was resolved above: a link still there leads nowhere
+    // now.
+    if (old.kind == Entry::Kind::Link) {
         discard();
-        raiseFailure(rtPermissionDenied, m_path, systemText(error), QFileDevice::OpenError, m_source);
+        refuseLink(m_target, m_source);
     }
-    if (exists && old.st_nlink > 1 && links == Links::Refuse) refuseOtherNames(old);
-    removeLeftovers(m_folder, m_name, m_limit);
+    const bool exists = old.kind == Entry::Kind::File;
+    if (exists) {
+        if (const Failure refused = m_folder->mayWrite(m_name)) {
+            discard();
+            raiseFailure(rtPermissionDenied, m_path, refused.reason(), QFileDevice::OpenError, m_source);
+        }
+    }
+    if (exists && old.names > 1 && links == Links::Refuse) refuseOtherNames(old);
+    removeLeftovers(*m_folder, m_name, m_limit);
     createTemporary();
-    if (exists) keepOwnerAndGroup(old);
+    if (exists) {
+        keepOwnerAndGroup(old);
+        keepAttributes();
+    }
     m_buffer.reserve(kBlock);
 }
 
@@ -337,17 +361,19 @@ QString namesText(const QStringList& others, qint64 elsewhere) {
 } // namespace
 
 QString FileWriter::otherNamesText(const QString& path) {
-    struct stat file {};
-    if (::stat(QFile::encodeName(replacedFile(path)).constData(), &file) != 0 || !S_ISREG(file.st_mode) ||
-        file.st_nlink < 2)
-        return QString();
+    const QFileInfo target(replacedFile(path));
+    Failure failure;
+    const std::unique_ptr<Folder> folder = Folder::open(target.absolutePath(), failure);
+    if (!folder) return QString();
+    const Entry file = folder->entry(QFile::encodeName(target.fileName()));
+    if (file.kind != Entry::Kind::File || file.names < 2) return QString();
     const QStringList others = otherNames(path);
-    return namesText(others, qint64(file.st_nlink) - 1 - others.size());
+    return namesText(others, file.names - 1 - others.size());
 }
 
-void FileWriter::refuseOtherNames(const struct stat& target) {
+void FileWriter::refuseOtherNames(const Entry& target) {
     const QStringList others = otherNames(m_target);
-    const qint64 elsewhere = qint64(target.st_nlink) - 1 - others.size();
+    const qint64 elsewhere = target.names - 1 - others.size();
     const QString names = namesText(others, elsewhere);
     const QString theOthers =
         others.size() + elsewhere == 1 ? QStringLiteral("the other name") : QStringLiteral("the other names");
@@ -363,72 +389,81 @@ void FileWriter::refuseOtherNames(const struct stat& target) {
 }
 
 void FileWriter::createTemporary() {
-    const int flags = O_WRONLY | O_CLOEXEC;
-    if (gUnnamed.load()) {
-        // Unnamed, where the file system has such files: a save cut off
-        // leaves nothing. Only where it can be given its name at the end.
-        m_fd = ::openat(m_folder, ".", O_TMPFILE | flags, 0666);
-        if (m_fd >= 0 && ::access(("/proc/self/fd/" + QByteArray::number(m_fd)).constData(), F_OK) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    int error = 0;
-    if (m_fd < 0) {
+    // Unnamed, where the file system has such files: a save cut off leaves
+    // nothing.
+    if (gUnnamed.load()) m_copy = NewCopy::createUnnamed(*m_folder);
+    Failure failure;
+    if (!m_copy) {
         const QByteArray stem = fittedStem(m_name, kTemporaryTail, m_limit);
-        for (int i = 0; i < 100 && m_fd < 0; ++i) {
+        for (int i = 0; i < 100 && !m_copy; ++i) {
             const QByteArray name = temporaryName(stem);
-            m_fd = ::openat(m_folder, name.constData(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-            error = errno;
-            if (m_fd >= 0)
+            m_copy = NewCopy::create(*m_folder, name, failure);
+            if (m_copy)
                 m_temporary = name;
-            else if (error != EEXIST)
+            else if (failure.code != EEXIST)
                 break;
         }
     }
-    if (m_fd < 0) {
+    if (!m_copy) {
         discard();
-        raiseFailure(rtPermissionDenied, m_path, systemText(error),
-                     error == ENOSPC || error == EDQUOT ? QFileDevice::ResourceError : QFileDevice::OpenError,
-                     m_source);
+        raiseFailure(rtPermissionDenied, m_path, failure.reason(), kindOf(failure, QFileDevice::OpenError), m_source);
     }
+    m_copyId = m_copy->entry().id;
     // Held while the writer lives: the next save of the file removes a copy
     // only when nobody holds it.
-    (void)::flock(m_fd, LOCK_EX | LOCK_NB);
+    m_copy->hold();
+    if (!m_temporary.isEmpty()) {
+        m_marked = true;
+        mark();
+    }
 }
 
-void FileWriter::keepOwnerAndGroup(const struct stat& old) {
-    struct stat made {};
-    const int fd = m_fd;
-    if (::fstat(fd, &made) != 0) return;
-    const mode_t mode = old.st_mode & 07777;
-    bool changed = (made.st_mode & 07777) != mode;
-    if (made.st_uid != old.st_uid || made.st_gid != old.st_gid) {
+void FileWriter::mark() {
+    const QByteArray mark = markOf(m_temporary, m_written);
+    if (const Failure failure = m_copy->writeAt(mark.constData(), mark.size(), m_written)) failed(failure);
+}
+
+void FileWriter::keepOwnerAndGroup(const Entry& old) {
+    const Entry made = m_copy->entry();
+    bool changed = made.mode != old.mode;
+    if (made.owner != old.owner || made.group != old.group) {
         changed = true;
-        // Only root may give a file away; anyone may give it a group of
-        // their own. The owner stays the saver's where the first fails.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && made.st_gid != old.st_gid &&
-            ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
-            const int error = errno;
+        const Failure failure = m_copy->giveOwnerAndGroup(old.owner, old.group);
+        if (failure && made.group != old.group) {
             // A group that is given no more than everyone else takes
             // nothing from anybody when it changes.
-            const mode_t group = (old.st_mode >> 3) & 7;
-            const mode_t others = old.st_mode & 7;
+            const quint32 group = (old.mode >> 3) & 7;
+            const quint32 others = old.mode & 7;
             if ((group & ~others) != 0) {
                 discard();
                 throw ErrorInfo(rtPermissionDenied,
                                 runtimeErrorText(rtPermissionDenied) + QStringLiteral(": ") + m_path +
                                     QStringLiteral(" cannot be saved without taking it out of its group ") +
-                                    groupName(old.st_gid) + QStringLiteral(" (") + systemText(error) +
+                                    FilePlatform::groupName(old.group) + QStringLiteral(" (") + failure.reason() +
                                     QStringLiteral("), and the group's members would lose their access to it") +
                                     kUnchanged + QLatin1Char('.'),
                                 m_source);
             }
         }
     }
-    // A change of owner takes the set-id bits away; a file system without
-    // modes (FAT) refuses nothing that matters here.
-    if (changed) (void)::fchmod(fd, mode);
+    // A change of owner takes the set-id bits away.
+    if (changed) m_copy->setMode(old.mode);
+}
+
+void FileWriter::keepAttributes() {
+    // Who else may read and write the file (its access list) and what other
+    // programs keep with it: the new copy has them too, or nothing is saved.
+    QString notKept;
+    const Failure failure = m_copy->keepAttributes(*m_folder, m_name, notKept);
+    if (notKept.isEmpty()) return;
+    discard();
+    throw ErrorInfo(rtPermissionDenied,
+                    runtimeErrorText(rtPermissionDenied) + QStringLiteral(": ") + m_path +
+                        QStringLiteral(" cannot be saved without losing what the file keeps beside its text: ") +
+                        notKept + QStringLiteral(" could not be given to the new file (") + failure.reason() +
+                        QLatin1Char(')') + kUnchanged +
+                        QStringLiteral(". Its owner or an administrator can save it, or take those away first."),
+                    m_source);
 }
 
 FileWriter::~FileWriter() { discard(); }
@@ -472,23 +507,14 @@ void FileWriter::flush() {
 }
 
 void FileWriter::writeAll(const char* data, qint64 size) {
-    // A write that meets a full disk part way writes what fits and reports
-    // no error; the next one, for the rest, finds none left and says so.
-    while (size > 0) {
-        const ssize_t written = ::write(m_fd, data, size_t(std::min<qint64>(size, 1 << 30)));
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) failed(errno);
-        if (written == 0) failed(EIO);
-        data += written;
-        size -= written;
-        m_written += written;
-    }
+    if (const Failure failure = m_copy->write(data, size)) failed(failure);
+    m_written += size;
+    if (m_marked) mark();
     if (m_written - m_started >= kStartEvery && m_canStart) startWriting();
 }
 
 void FileWriter::startWriting() {
-    const int fd = m_fd;
-    if (fd < 0) return;
+    const int fd = m_copy ? m_copy->handle() : -1;
     int rc;
     do rc = gStart.load()(fd, m_started, m_written - m_started);
     while (rc != 0 && errno == EINTR);
@@ -499,7 +525,7 @@ void FileWriter::startWriting() {
         m_canStart = false;
         return;
     }
-    syncFailed(errno);
+    syncFailed(Failure{errno, QString()});
 }
 
 bool FileWriter::commit(const Check& beforeReplacing) {
@@ -522,13 +548,17 @@ bool FileWriter::commit(const Check& beforeReplacing) {
         }
         saveStep(SaveStep::AfterCheck);
     }
+    if (m_marked) {
+        // The mark is cut off, and that is on the disk too, before the copy
+        // takes the file's place.
+        if (const Failure failure = m_copy->truncate(m_written)) failed(failure);
+        m_marked = false;
+        settle();
+    }
     saveStep(SaveStep::BeforeRename);
     putInPlace();
     saveStep(SaveStep::AfterRename);
     m_done = true;
-    // The data's sync and a close were checked before the replacement.
-    ::close(m_fd);
-    m_fd = -1;
     syncFolder();
     // Let go only now: the next copy's check sees the file in place.
     discard();
@@ -539,31 +569,35 @@ void FileWriter::putInPlace() {
     if (m_temporary.isEmpty()) {
         // A rename takes only a named file: the unnamed copy gets its name
         // beside the file now, for the moment until the rename.
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
         const QByteArray stem = fittedStem(m_name, kTemporaryTail, m_limit);
         for (int i = 0; i < 100 && m_temporary.isEmpty(); ++i) {
             const QByteArray name = temporaryName(stem);
-            if (::linkat(AT_FDCWD, self.constData(), m_folder, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+            const Failure failure = m_copy->link(name);
+            if (!failure)
                 m_temporary = name;
-            else if (errno != EEXIST)
-                failed(errno);
+            else if (failure.code != EEXIST)
+                failed(failure);
         }
-        if (m_temporary.isEmpty()) failed(EEXIST);
+        if (m_temporary.isEmpty()) failed(Failure{EEXIST, QString()});
     }
-    if (::renameat(m_folder, m_temporary.constData(), m_folder, m_name.constData()) != 0) failed(errno);
+    // Closed first, as a system that renames no open file needs; the sync
+    // and a close of a second handle were checked before.
+    if (const Failure failure = m_copy->close()) failed(failure);
+    if (const Failure failure = m_folder->rename(m_temporary, m_name)) failed(failure);
     m_temporary.clear();
+    m_inPlace = true;
 }
 
 void FileWriter::syncFolder() {
     // Until the folder is on the disk, a power cut can bring the old file
     // back under the name. The rename is done: the old file is gone.
     int rc;
-    do rc = gFolderSync.load()(m_folder);
+    do rc = gFolderSync.load()(m_folder->handle());
     while (rc != 0 && errno == EINTR);
     if (rc == 0 || cannotSync(errno)) return;
     const int error = errno;
     discard();
-    const RuntimeError number = error == ENOSPC || error == EDQUOT ? rtDiskFull : rtPathFileAccessError;
+    const RuntimeError number = isNoRoom(error) ? rtDiskFull : rtPathFileAccessError;
     throw ErrorInfo(number,
                     runtimeErrorText(number) + QStringLiteral(": ") + m_path + QStringLiteral(" (") +
                         systemText(error) +
@@ -575,27 +609,19 @@ void FileWriter::settle() {
     // An error that a network share or a full quota tells only at the sync
     // or the close must come before the old file is gone: the data is
     // synced here, before the rename, and checked.
-    const int fd = m_fd;
-    if (fd < 0) return;
-    int error = 0;
+    if (!m_copy) return;
     int rc;
-    do rc = gSync.load()(fd);
+    do rc = gSync.load()(m_copy->handle());
     while (rc != 0 && errno == EINTR);
-    if (rc != 0 && !cannotSync(errno)) error = errno;
-    if (error == 0) {
-        // Closing a second handle of the file runs the file system's flush,
-        // as the last close will, and hears what it says.
-        const int copy = ::dup(fd);
-        if (copy < 0 || (::close(copy) != 0 && errno != EINTR)) error = errno;
-    }
-    if (error == 0) return;
-    syncFailed(error);
+    if (rc != 0 && !cannotSync(errno)) syncFailed(Failure{errno, QString()});
+    // Closing a second handle of the file runs the file system's flush, as
+    // the last close will, and hears what it says.
+    if (const Failure failure = m_copy->closeCheck()) syncFailed(failure);
 }
 
-void FileWriter::syncFailed(int error) {
+void FileWriter::syncFailed(const Failure& failure) {
     discard();
-    raiseFailure(rtPathFileAccessError, m_path, QString::fromLocal8Bit(std::strerror(error)), QFileDevice::WriteError,
-                 m_source);
+    raiseFailure(rtPathFileAccessError, m_path, failure.reason(), QFileDevice::WriteError, m_source);
 }
 
 void FileWriter::cancel() { discard(); }
@@ -603,23 +629,21 @@ void FileWriter::cancel() { discard(); }
 void FileWriter::discard() {
     if (!m_done) {
         m_done = true;
-        // Removed while the writer still holds it.
-        if (!m_temporary.isEmpty()) ::unlinkat(m_folder, m_temporary.constData(), 0);
+        if (m_copy) (void)m_copy->close();
+        // Removed only while the name is still the copy this writer made.
+        if (!m_temporary.isEmpty() && m_folder) (void)m_folder->remove(m_temporary, m_copyId);
         m_temporary.clear();
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = -1;
     }
-    if (m_folder >= 0) ::close(m_folder);
-    m_folder = -1;
+    m_copy.reset();
+    m_folder.reset();
     m_buffer.clear();
     m_lock = nullptr;
     m_ownLock.reset();
 }
 
-void FileWriter::failed(int error) {
+void FileWriter::failed(const Failure& failure) {
     discard();
-    raiseFailure(rtPathFileAccessError, m_path, systemText(error),
-                 error == ENOSPC || error == EDQUOT ? QFileDevice::ResourceError : QFileDevice::WriteError, m_source);
+    raiseFailure(rtPathFileAccessError, m_path, failure.reason(), kindOf(failure, QFileDevice::WriteError), m_source);
 }
 
 } // namespace Vezedad

@@ -1,5 +1,6 @@
 #pragma once
 #include "Vezedad/foundation/FileLock.h"
+#include "Vezedad/foundation/FilePlatform.h"
 #include "Vezedad/foundation/VezedadExport.h"
 
 #include <QByteArray>
@@ -11,8 +12,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-
-struct stat;
 
 namespace Vezedad {
 
@@ -38,7 +37,13 @@ namespace Vezedad {
 // The new file keeps the old one's mode, its group and, where the system
 // allows (as root), its owner: on a shared folder the others keep their
 // access. Where the group cannot be kept and its members would lose access
-// the writer does not write, and says why.
+// the writer does not write, and says why. So with the file's access list
+// and its other extended attributes: the new file has them too, or nothing
+// is written and the message names those that could not be kept.
+//
+// A link is followed to the file it leads to; a link that leads nowhere
+// (its target gone, a loop of links) is refused, naming it and its target:
+// a save never puts a file in a link's place.
 //
 // A file with more than one name (a hard link) is not replaced unless the
 // caller says so (Links::Break): the new file would take one name only, and
@@ -46,11 +51,14 @@ namespace Vezedad {
 //
 // The new copy is written where the file system allows as an unnamed file,
 // which a save cut off never leaves behind. Elsewhere (a FAT stick, a
-// network share) it is named as the file + kTemporaryMarker + eight letters
-// or digits (isOwnTemporary), shortened where the folder's names would not
-// hold it, and its writer holds the system's lock on it while it lives. The
-// next save of that file removes such copies of that file whose writer is
-// gone, and nothing else.
+// network share, the portable path) it is named as the file +
+// kTemporaryMarker + eight letters or digits (isOwnTemporary), shortened
+// where the folder's names would not hold it; its writer holds the system's
+// lock on it while it lives, and it ends in a mark of this program that
+// names it, cut off before it takes the file's place. The next save of that
+// file removes such copies of that file that end in their mark and whose
+// writer is gone, and nothing else: a user's file of such a name stays.
+// The writer removes its own copy only while the name is still that copy.
 //
 // Errors: 70 when the file cannot be opened or its lock taken (75 for a
 // folder, FIFO or device of that name, 76 for a missing folder; a folder
@@ -100,6 +108,9 @@ public:
     void cancel();
 
     const QString& path() const { return m_path; }
+    // Whether the new file took the file's place, also when a later step
+    // (the folder's sync) then raised: the file then holds what was written.
+    bool isInPlace() const { return m_inPlace; }
     // Bytes handed to the writer so far.
     qint64 size() const { return m_size; }
 
@@ -141,18 +152,21 @@ public:
 
 private:
     void open(Lock& lock, Links links);
-    void refuseOtherNames(const struct ::stat& target);
+    void refuseOtherNames(const FilePlatform::Entry& target);
     void createTemporary();
-    void keepOwnerAndGroup(const struct ::stat& old);
+    // Writes the mark at the end of a named copy.
+    void mark();
+    void keepOwnerAndGroup(const FilePlatform::Entry& old);
+    void keepAttributes();
     void flush();
     void writeAll(const char* data, qint64 size);
     void startWriting();
     void settle();
     void putInPlace();
     void syncFolder();
-    // Discards the file after its sync (or a start of it) said error.
-    [[noreturn]] void syncFailed(int error);
-    [[noreturn]] void failed(int error);
+    // Discards the file after its sync (or a start of it) failed.
+    [[noreturn]] void syncFailed(const FilePlatform::Failure& failure);
+    [[noreturn]] void failed(const FilePlatform::Failure& failure);
     // Throws the new copy away and lets the lock go.
     void discard();
 
@@ -160,15 +174,18 @@ private:
     QString m_source;
     // The file that is replaced: a link's target; its folder and name.
     QString m_target;
-    int m_folder = -1;
+    std::unique_ptr<FilePlatform::Folder> m_folder;
     QByteArray m_name;
     // The longest name the folder takes, in bytes.
     long m_limit = 255;
     std::unique_ptr<Lock> m_ownLock;
     Lock* m_lock = nullptr;
-    // The new copy, and its name beside the file (empty while unnamed).
-    int m_fd = -1;
+    // The new copy, which file it is, and its name beside the file (empty
+    // while unnamed); whether it ends in its mark.
+    std::unique_ptr<FilePlatform::NewCopy> m_copy;
+    FilePlatform::FileId m_copyId;
     QByteArray m_temporary;
+    bool m_marked = false;
     QByteArray m_buffer;
     qint64 m_size = 0;
     // Bytes in the file, and how many of them the disk was asked to write.
@@ -176,6 +193,7 @@ private:
     qint64 m_started = 0;
     bool m_canStart = true;
     bool m_done = false;
+    bool m_inPlace = false;
 };
 
 } // namespace Vezedad

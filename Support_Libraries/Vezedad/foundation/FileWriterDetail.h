@@ -13,6 +13,8 @@ namespace Vezedad::writer_detail {
 
 // The system's text for an errno.
 QString systemText(int error);
+// Whether an errno says that the disk or a quota has no room.
+bool isNoRoom(int error);
 // The end of every failure's message: nothing was saved, and a file that
 // was there is as it was.
 QString nothingSaved(const QFileInfo& info);

@@ -432,10 +432,18 @@ void Identity::Save(QString& strPath, QString& strFile) {
                 FileWriter file(path, QStringLiteral("FileSystemObject"),
                                 breakLinks ? FileWriter::Links::Break : FileWriter::Links::Refuse);
                 file.writeBytes(bytes);
-                if (!file.commit(check)) return std::nullopt;
                 ReportFile::Digest digest;
                 digest.add(bytes);
-                return ReportFile::FileStamp{bytes.size(), digest.value()};
+                const ReportFile::FileStamp written{bytes.size(), digest.value()};
+                try {
+                    if (!file.commit(check)) return std::nullopt;
+                } catch (...) {
+                    // In place before a later step failed (the folder's
+                    // sync): the file is the identity's own.
+                    if (file.isInPlace()) m_known.insert(absolute, written);
+                    throw;
+                }
+                return written;
             },
             [&] {
                 // Unchanged, the identity holds nothing of the user's that

@@ -780,10 +780,17 @@ std::optional<FileStamp> RecordWriter::commit(const std::function<bool()>& befor
                         misreadRefusal(text, QStringLiteral("Record %1, field %2").arg(m_refusedRecord).arg(number)),
                         m_source);
     }
-    if (!m_file->commit(beforeReplacing)) return std::nullopt;
     // What was written, not what the disk holds once the lock is let go:
     // another copy may already be replacing it.
-    return FileStamp{m_file->size(), m_digest.value()};
+    const FileStamp written{m_file->size(), m_digest.value()};
+    try {
+        if (!m_file->commit(beforeReplacing)) return std::nullopt;
+    } catch (...) {
+        if (m_file->isInPlace()) m_placed = written;
+        throw;
+    }
+    m_placed = written;
+    return written;
 }
 
 void RecordWriter::cancel() { m_file->cancel(); }

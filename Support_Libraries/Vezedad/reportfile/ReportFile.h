@@ -391,6 +391,11 @@ public:
     // no stamp.
     std::optional<FileStamp> commit(const std::function<bool()>& beforeReplacing = {});
     void cancel();
+    // The stamp of what it wrote once the new file took the file's place,
+    // also when commit then raised (the folder's sync failed): the file is
+    // the program's own, and the next save must not ask about it. None while
+    // the file was not replaced.
+    const std::optional<FileStamp>& placed() const { return m_placed; }
 
     // Records ended so far.
     qint64 records() const { return m_records; }
@@ -411,6 +416,7 @@ private:
     QByteArray m_evidenceRecord;
     qint64 m_evidenceNumber = 0;
     QByteArray m_start; // the file's first bytes, which may read as a mark
+    std::optional<FileStamp> m_placed;
     QByteArray m_record;
     qint64 m_records = 0;
     int m_fields = 0;

@@ -372,8 +372,14 @@ bool EpaDataList::Save() {
                     file.endRecord();
                 }
                 // Until commit the old file stays as it was; a failure
-                // anywhere above leaves it untouched.
-                return file.commit(check);
+                // anywhere above leaves it untouched. One after the new file
+                // is in place (its folder's sync) leaves the list's own file.
+                try {
+                    return file.commit(check);
+                } catch (...) {
+                    if (file.placed()) m_known = *file.placed();
+                    throw;
+                }
             },
             [this] {
                 // Two copies that each added a product: the later save

@@ -92,6 +92,7 @@ private slots:
     void savedFileIsOnTheDisk();
     void ownerGroupAndModeAreKept_data();
     void ownerGroupAndModeAreKept();
+    void aFolderDefaultListAddsNoAccess();
     void appendingKeepsWhatWasThere();
     void firstLineIsReadOnItsOwn_data();
     void firstLineIsReadOnItsOwn();

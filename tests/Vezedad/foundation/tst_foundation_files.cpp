@@ -25,6 +25,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using TestSupport::readFile;
@@ -243,9 +244,21 @@ void tst_foundation::savesOfOneFileTakeTurns() {
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         QVERIFY(QFileInfo::exists(lockPath));
+#ifdef ZIDIVO_PORTABLE_FILES
+        // Without the system's lock nothing proves the holder gone: the
+        // save is refused, naming the lock and its holder, and both stay.
+        const ErrorInfo refused = TestSupport::raisedBy([&] { replace(path, "new\r\n"); });
+        QCOMPARE(refused.Number(), int(rtPermissionDenied));
+        QVERIFY2(refused.Description().contains(lockPath) &&
+                     refused.Description().contains(QStringLiteral("process ") + QString::number(child)),
+                 qPrintable(refused.Description()));
+        QCOMPARE(readFile(path), old);
+        QVERIFY(QFileInfo::exists(lockPath));
+#else
         replace(path, "new\r\n");
         QCOMPARE(readFile(path), QByteArray("new\r\n"));
         QVERIFY(!QFileInfo::exists(lockPath));
+#endif
         return;
     }
     FileWriter::Lock other(path);
@@ -379,10 +392,12 @@ private:
     bool m_ran = false;
 };
 
-// Begins a save of path and stops in the middle of it.
+// Begins a save of path and stops in the middle of it, more than one
+// block written.
 void beginSave(const QString& path) {
     auto* file = new FileWriter(path);
     file->writeBytes("half a file\r\n");
+    file->writeBytes(QByteArray(300 * 1024, 'x'));
 }
 
 // Turns the writer's unnamed new copies off (as on a FAT stick or a share)
@@ -435,11 +450,13 @@ void tst_foundation::aSaveRemovesOnlyItsOwnLeftovers() {
         const struct timespec then[2] = {{std::time(nullptr) - 7200, 0}, {std::time(nullptr) - 7200, 0}};
         QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(at).constData(), then, 0), 0);
     };
+    // Named as the writer names its copies, but without its mark: a
+    // user's file stays whatever its name.
     for (const char* tail : {".backup", ".before", ".Backup", ".AbCdEf", ".notes", ".zidivo-saving-",
-                             ".zidivo-saving-AbC", ".zidivo-saving-ABCDEFGH/"})
+                             ".zidivo-saving-AbC", ".zidivo-saving-ABCDEFGH/", ".zidivo-saving-UsersOwn"})
         make(name + QLatin1String(tail));
     make(QStringLiteral("other.txt.AbCdEf"));
-    const QStringList users = entriesOf(folder);
+    QStringList users = entriesOf(folder);
     if (settings) {
         modRegistry::SetValueEx(RegAPI::HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\ZIDIVO"), QStringLiteral("V"),
                                 RegAPI::REG_DWORD, 1, true);
@@ -452,6 +469,7 @@ void tst_foundation::aSaveRemovesOnlyItsOwnLeftovers() {
     QCOMPARE(entriesOf(folder), users);
 
     const QString lock = FileWriter::Lock(path).lockPath();
+#ifndef ZIDIVO_PORTABLE_FILES
     {
         // Unnamed new copies, where the folder's file system has them.
         const int probe = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY, 0600);
@@ -463,6 +481,7 @@ void tst_foundation::aSaveRemovesOnlyItsOwnLeftovers() {
             QCOMPARE(entriesOf(folder), sorted(users + QStringList{QFileInfo(lock).fileName()}));
         }
     }
+#endif
     const NamedCopies named;
     OtherCopy cut([&] { beginSave(path); });
     QVERIFY(cut.ran());
@@ -470,6 +489,27 @@ void tst_foundation::aSaveRemovesOnlyItsOwnLeftovers() {
     const QStringList cutOff = minus(entriesOf(folder), users + QStringList{QFileInfo(lock).fileName()});
     QCOMPARE(cutOff.size(), 1);
     QVERIFY2(FileWriter::isOwnTemporary(cutOff.first()) && cutOff.first().startsWith(name), qPrintable(cutOff.first()));
+    // A copy of that leftover under another such name carries a mark that
+    // names the other: it is the user's, and stays.
+    const QString copied = name + QStringLiteral(".zidivo-saving-CopiedIt");
+    QVERIFY(QFile::copy(folder + QLatin1Char('/') + cutOff.first(), folder + QLatin1Char('/') + copied));
+    users = sorted(users + QStringList{copied});
+#ifdef ZIDIVO_PORTABLE_FILES
+    // The portable path has no lock on a new copy that shows its writer at
+    // work; it relies on the file's lock alone, which a live writer holds.
+    // Nor has it the system's lock that would prove the cut-off copy gone:
+    // its lock stays, and the save is refused naming it, until the user
+    // removes it as told.
+    QVERIFY(QFileInfo::exists(lock));
+    const ErrorInfo refused = TestSupport::raisedBy([&] { replace(path, "newest\r\n"); });
+    QVERIFY2(refused.Description().contains(lock), qPrintable(refused.Description()));
+    QCOMPARE(readFile(path), QByteArray("new\r\n"));
+    QVERIFY(QFile::remove(lock));
+    replace(path, "newest\r\n");
+    QCOMPARE(readFile(path), QByteArray("newest\r\n"));
+    QCOMPARE(entriesOf(folder), users);
+    return;
+#endif
     OtherCopy live([&] { beginSave(path); });
     QVERIFY(live.ran());
     const QStringList writing = minus(entriesOf(folder), users + cutOff + QStringList{QFileInfo(lock).fileName()});
@@ -586,6 +626,18 @@ void tst_foundation::aLockIsTakenOnlyOnProof() {
         QCOMPARE(lockIs.st_size, lockWas.st_size);
         if (!lockBytes.isEmpty()) QCOMPARE(readFile(lock), lockBytes);
     };
+#ifdef ZIDIVO_PORTABLE_FILES
+    // Without the system's lock nothing proves a holder gone, nor at work:
+    // this program's lock is never taken, and the save is refused naming it
+    // and its holder.
+    if (holder == QLatin1String("stopped") || holder == QLatin1String("alive") ||
+        holder == QLatin1String("elsewhere")) {
+        refusedNaming({QStringLiteral("its lock file ") + lock,
+                       QStringLiteral("says that another copy of this program is saving it (process "),
+                       QStringLiteral("remove ") + lock});
+        return;
+    }
+#endif
     const QString user = QStringLiteral("user %1").arg(TestSupport::AnotherUser::kUid);
     if (holder == QLatin1String("alive")) {
         refusedNaming(
@@ -631,6 +683,9 @@ void tst_foundation::aLockIsTakenOnlyOnProof() {
 // next save removes it, since the system's lock shows its maker gone. A
 // user's file of such a name that is no lock of this program stays.
 void tst_foundation::aLockCutOffWhileMadeGoes() {
+#ifdef ZIDIVO_PORTABLE_FILES
+    QSKIP("the portable path has no system's lock to prove the cut-off copy gone: its unfinished lock stays");
+#endif
     const QString folder = freshFolder(QStringLiteral("cutlock"));
     const QString path = folder + QStringLiteral("/kept.txt");
     writeFile(path, "old\r\n");
@@ -739,6 +794,11 @@ void tst_foundation::everyNameThatOpensSaves() {
     QVERIFY(cut.ran());
     cut.end();
     for (const QString& entry : entriesOf(folder)) QVERIFY2(QFile::encodeName(entry).size() <= 255, qPrintable(entry));
+#ifdef ZIDIVO_PORTABLE_FILES
+    // Nothing there proves the cut-off copy gone: its lock is removed as
+    // the refusal tells the user to.
+    QVERIFY(QFile::remove(lock));
+#endif
 
     FileWriter::Lock held(path);
     QCOMPARE(held.take(), FileWriter::Lock::Outcome::Taken);
@@ -755,7 +815,9 @@ void tst_foundation::everyNameThatOpensSaves() {
 namespace {
 int gFolderSyncs = 0;
 int gFolderSyncError = 0;
+#ifndef ZIDIVO_PORTABLE_FILES
 struct stat gSyncedFolder {};
+#endif
 } // namespace
 
 // "Saved" survives a power cut: once the new file is in place its folder
@@ -784,15 +846,22 @@ void tst_foundation::savedFileIsOnTheDisk() {
         ~Restore() { FileWriter::setFolderSyncCall(call); }
     } restore{FileWriter::setFolderSyncCall([](int fd) {
         ++gFolderSyncs;
+#ifndef ZIDIVO_PORTABLE_FILES
         if (::fstat(fd, &gSyncedFolder) != 0) return -1;
+#else
+        Q_UNUSED(fd);
+#endif
         errno = gFolderSyncError;
         return gFolderSyncError ? -1 : 0;
     })};
     const ErrorInfo e = TestSupport::raisedBy([&] { replace(path, "new\r\n"); });
     QCOMPARE(gFolderSyncs, 1);
+#ifndef ZIDIVO_PORTABLE_FILES
+    // The portable path has no handle of a folder to sync.
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(folder).constData(), &st), 0);
     QVERIFY(gSyncedFolder.st_ino == st.st_ino && gSyncedFolder.st_dev == st.st_dev);
+#endif
     QCOMPARE(readFile(path), QByteArray("new\r\n"));
     QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("kept.txt")});
     QCOMPARE(e.Number(), number);
@@ -801,6 +870,42 @@ void tst_foundation::savedFileIsOnTheDisk() {
                                   QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) +
                                   QStringLiteral("); the new file is in the file's place, but it may not be on the "
                                                  "disk yet."));
+}
+
+// A folder whose default access list gives every new file a colleague's
+// write access: a file saved there that had no access list of its own gets
+// none, and keeps its own mode, so nobody gains access by a save.
+void tst_foundation::aFolderDefaultListAddsNoAccess() {
+#ifdef ZIDIVO_PORTABLE_FILES
+    QSKIP("the portable path has no call for access lists");
+#endif
+    const QString folder = freshFolder(QStringLiteral("default list"));
+    const QString path = folder + QStringLiteral("/kept.txt");
+    writeFile(path, "old\r\n");
+    const QByteArray p = QFile::encodeName(path);
+    QCOMPARE(::chmod(p.constData(), 0640), 0);
+    // Owner rw, a colleague rw, group r, mask rw, others nothing.
+    QByteArray list;
+    const auto add = [&list](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i) list += char((value >> (8 * i)) & 0xFF);
+    };
+    add(2, 4);
+    const quint32 entries[][3] = {
+        {0x01, 6, 0xFFFFFFFF}, {0x02, 6, 4242}, {0x04, 4, 0xFFFFFFFF}, {0x10, 6, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF}};
+    for (const auto& entry : entries) {
+        add(entry[0], 2);
+        add(entry[1], 2);
+        add(entry[2], 4);
+    }
+    if (::setxattr(QFile::encodeName(folder).constData(), "system.posix_acl_default", list.constData(),
+                   size_t(list.size()), 0) != 0)
+        QSKIP(qPrintable(QStringLiteral("no access lists here (%1)").arg(QString::fromLocal8Bit(strerror(errno)))));
+    replace(path, "new\r\n");
+    QCOMPARE(readFile(path), QByteArray("new\r\n"));
+    QVERIFY(::getxattr(p.constData(), "system.posix_acl_access", nullptr, 0) < 0);
+    struct stat st {};
+    QCOMPARE(::stat(p.constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
 }
 
 // A save keeps the file's mode, its group and, as root, its owner: on a
@@ -820,6 +925,9 @@ void tst_foundation::ownerGroupAndModeAreKept_data() {
 }
 
 void tst_foundation::ownerGroupAndModeAreKept() {
+#ifdef ZIDIVO_PORTABLE_FILES
+    QSKIP("the portable path has no call that gives a file a group or an owner");
+#endif
     QFETCH(bool, asRoot);
     QFETCH(unsigned, group);
     QFETCH(int, mode);

@@ -1,0 +1,470 @@
+// The save's steps with the calls of Linux (see FilePlatform.h).
+#include "Vezedad/foundation/FilePlatform.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pthread.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Vezedad::FilePlatform {
+
+struct LockFile::State {
+    int fd = -1;
+    QByteArray path;
+};
+
+struct NewCopy::State {
+    int fd = -1;
+    int folder = -1;
+};
+
+namespace {
+
+Failure lastFailure() { return Failure{errno != 0 ? errno : EIO, QString()}; }
+
+Entry entryOf(const struct stat& st) {
+    Entry entry;
+    entry.kind = S_ISREG(st.st_mode) ? Entry::Kind::File : S_ISLNK(st.st_mode) ? Entry::Kind::Link : Entry::Kind::Other;
+    entry.names = qint64(st.st_nlink);
+    entry.mode = st.st_mode & 07777;
+    entry.owner = st.st_uid;
+    entry.group = st.st_gid;
+    entry.id = FileId{quint64(st.st_dev), quint64(st.st_ino)};
+    return entry;
+}
+
+// The names of a file's extended attributes; empty when it has none or
+// the file system keeps none.
+QList<QByteArray> attributeNames(const QByteArray& path, int fd) {
+    for (int tries = 0; tries < 5; ++tries) {
+        const ssize_t size = fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::llistxattr(path.constData(), nullptr, 0);
+        if (size <= 0) return {};
+        QByteArray names(size, Qt::Uninitialized);
+        const ssize_t got = fd >= 0 ? ::flistxattr(fd, names.data(), size_t(size))
+                                    : ::llistxattr(path.constData(), names.data(), size_t(size));
+        if (got < 0 && errno == ERANGE) continue; // one was added meanwhile
+        if (got <= 0) return {};
+        QList<QByteArray> list = names.left(got).split('\0');
+        list.removeAll(QByteArray());
+        return list;
+    }
+    return {};
+}
+
+// An attribute's value; nullopt (errno set) when it cannot be read.
+std::optional<QByteArray> attribute(const QByteArray& path, int fd, const QByteArray& name) {
+    for (int tries = 0; tries < 5; ++tries) {
+        const ssize_t size = fd >= 0 ? ::fgetxattr(fd, name.constData(), nullptr, 0)
+                                     : ::lgetxattr(path.constData(), name.constData(), nullptr, 0);
+        if (size < 0) return std::nullopt;
+        QByteArray value(size, Qt::Uninitialized);
+        const ssize_t got = fd >= 0 ? ::fgetxattr(fd, name.constData(), value.data(), size_t(size))
+                                    : ::lgetxattr(path.constData(), name.constData(), value.data(), size_t(size));
+        if (got < 0 && errno == ERANGE) continue;
+        if (got < 0) return std::nullopt;
+        value.truncate(got);
+        return value;
+    }
+    errno = ERANGE;
+    return std::nullopt;
+}
+
+constexpr char kAccessList[] = "system.posix_acl_access";
+
+} // namespace
+
+// ---- the folder ---------------------------------------------------------------
+
+std::unique_ptr<Folder> Folder::open(const QString& path, Failure& failure) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        failure = lastFailure();
+        return nullptr;
+    }
+    std::unique_ptr<Folder> folder(new Folder);
+    folder->m_path = path;
+    folder->m_fd = fd;
+    return folder;
+}
+
+Folder::~Folder() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+long Folder::nameLimit() const {
+    const long limit = ::fpathconf(m_fd, _PC_NAME_MAX);
+    return limit > 0 ? limit : 255;
+}
+
+Entry Folder::entry(const QByteArray& name) const {
+    struct stat st {};
+    if (::fstatat(m_fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Entry();
+    return entryOf(st);
+}
+
+Failure Folder::mayWrite(const QByteArray& name) const {
+    if (::faccessat(m_fd, name.constData(), W_OK, 0) == 0) return {};
+    return lastFailure();
+}
+
+QList<QByteArray> Folder::names() const {
+    QList<QByteArray> names;
+    const int listed = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return names;
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..") names << name;
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool Folder::same(const QByteArray& name, const QByteArray& other) const {
+    const Entry a = entry(name);
+    const Entry b = entry(other);
+    return a.kind != Entry::Kind::None && b.kind != Entry::Kind::None && a.id == b.id;
+}
+
+Failure Folder::rename(const QByteArray& from, const QByteArray& to) const {
+    if (::renameat(m_fd, from.constData(), m_fd, to.constData()) == 0) return {};
+    return lastFailure();
+}
+
+Failure Folder::remove(const QByteArray& name, const FileId& id) const {
+    if (id.known()) {
+        const Entry now = entry(name);
+        if (now.kind == Entry::Kind::None) return Failure{ENOENT, QString()};
+        if (!(now.id == id)) return Failure{ESTALE, QString()};
+    }
+    if (::unlinkat(m_fd, name.constData(), 0) == 0) return {};
+    return lastFailure();
+}
+
+// ---- the new copy -------------------------------------------------------------
+
+std::unique_ptr<NewCopy> NewCopy::createUnnamed(const Folder& folder) {
+    const int fd = ::openat(folder.handle(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    // Only where it can be given its name at the end.
+    if (::access(("/proc/self/fd/" + QByteArray::number(fd)).constData(), F_OK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::unique_ptr<NewCopy> copy(new NewCopy);
+    copy->d = std::make_unique<State>(State{fd, folder.handle()});
+    return copy;
+}
+
+std::unique_ptr<NewCopy> NewCopy::create(const Folder& folder, const QByteArray& name, Failure& failure) {
+    const int fd =
+        ::openat(folder.handle(), name.constData(), O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+        failure = lastFailure();
+        return nullptr;
+    }
+    std::unique_ptr<NewCopy> copy(new NewCopy);
+    copy->d = std::make_unique<State>(State{fd, folder.handle()});
+    return copy;
+}
+
+std::unique_ptr<NewCopy> NewCopy::openLeftover(const Folder& folder, const QByteArray& name) {
+    const int fd = ::openat(folder.handle(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    std::unique_ptr<NewCopy> copy(new NewCopy);
+    copy->d = std::make_unique<State>(State{fd, folder.handle()});
+    return copy;
+}
+
+NewCopy::~NewCopy() { close(); }
+
+Failure NewCopy::write(const char* data, qint64 size) {
+    // A write that meets a full disk part way writes what fits and reports
+    // no error; the next one, for the rest, finds none left and says so.
+    while (size > 0) {
+        const ssize_t written = ::write(d->fd, data, size_t(std::min<qint64>(size, 1 << 30)));
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return lastFailure();
+        if (written == 0) return Failure{EIO, QString()};
+        data += written;
+        size -= written;
+    }
+    return {};
+}
+
+Failure NewCopy::writeAt(const char* data, qint64 size, qint64 offset) {
+    while (size > 0) {
+        const ssize_t written = ::pwrite(d->fd, data, size_t(size), off_t(offset));
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return lastFailure();
+        if (written == 0) return Failure{EIO, QString()};
+        data += written;
+        size -= written;
+        offset += written;
+    }
+    return {};
+}
+
+Failure NewCopy::truncate(qint64 size) {
+    int rc;
+    do rc = ::ftruncate(d->fd, off_t(size));
+    while (rc != 0 && errno == EINTR);
+    return rc == 0 ? Failure() : lastFailure();
+}
+
+qint64 NewCopy::size() const {
+    struct stat st {};
+    return ::fstat(d->fd, &st) == 0 ? qint64(st.st_size) : -1;
+}
+
+QByteArray NewCopy::readAt(qint64 offset, qint64 size) const {
+    QByteArray bytes(size, Qt::Uninitialized);
+    const ssize_t n = ::pread(d->fd, bytes.data(), size_t(size), off_t(offset));
+    bytes.truncate(n > 0 ? n : 0);
+    return bytes;
+}
+
+Failure NewCopy::closeCheck() {
+    const int copy = ::dup(d->fd);
+    if (copy < 0 || (::close(copy) != 0 && errno != EINTR)) return lastFailure();
+    return {};
+}
+
+Failure NewCopy::link(const QByteArray& name) {
+    // A rename takes only a named file: the unnamed copy gets its name
+    // beside the file, for the moment until the rename.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(d->fd);
+    if (::linkat(AT_FDCWD, self.constData(), d->folder, name.constData(), AT_SYMLINK_FOLLOW) == 0) return {};
+    return lastFailure();
+}
+
+Failure NewCopy::close() {
+    if (!d || d->fd < 0) return {};
+    const int fd = std::exchange(d->fd, -1);
+    if (::close(fd) != 0 && errno != EINTR) return lastFailure();
+    return {};
+}
+
+void NewCopy::hold() { (void)::flock(d->fd, LOCK_EX | LOCK_NB); }
+
+bool NewCopy::isFree() const {
+    // A shared lock suffices to see the writer's, and is what a network
+    // file system grants on a file opened for reading.
+    return ::flock(d->fd, LOCK_SH | LOCK_NB) == 0;
+}
+
+Entry NewCopy::entry() const {
+    struct stat st {};
+    if (::fstat(d->fd, &st) != 0) return Entry();
+    return entryOf(st);
+}
+
+int NewCopy::handle() const { return d ? d->fd : -1; }
+
+Failure NewCopy::giveOwnerAndGroup(quint32 owner, quint32 group) {
+    // Only root may give a file away; anyone may give it a group of their
+    // own. The owner stays the saver's where the first fails.
+    if (::fchown(d->fd, uid_t(owner), gid_t(group)) == 0) return {};
+    if (::fchown(d->fd, uid_t(-1), gid_t(group)) == 0) return {};
+    return lastFailure();
+}
+
+void NewCopy::setMode(quint32 mode) {
+    // A file system without modes (FAT) refuses nothing that matters here.
+    (void)::fchmod(d->fd, mode_t(mode));
+}
+
+Failure NewCopy::keepAttributes(const Folder& folder, const QByteArray& oldName, QString& notKept) {
+    const QByteArray old = QFile::encodeName(folder.path()) + '/' + oldName;
+    const QList<QByteArray> names = attributeNames(old, -1);
+    Failure first;
+    QStringList lost;
+    for (const QByteArray& name : names) {
+        // A folder's default list is no file's.
+        if (name == "system.posix_acl_default") continue;
+        const std::optional<QByteArray> value = attribute(old, -1, name);
+        if (!value && errno == ENODATA) continue; // removed meanwhile
+        const std::optional<QByteArray> has = attribute(QByteArray(), d->fd, name);
+        if (value && has && *has == *value) continue; // given by the system already (a label)
+        if (value && ::fsetxattr(d->fd, name.constData(), value->constData(), size_t(value->size()), 0) == 0) continue;
+        if (!first) first = lastFailure();
+        lost << QString::fromUtf8(name);
+    }
+    // The folder's default access list gives the new copy one that the
+    // file did not have: who may read and write it is the file's own mode.
+    if (!names.contains(kAccessList) && attribute(QByteArray(), d->fd, kAccessList)) {
+        struct stat st {};
+        if (::fremovexattr(d->fd, kAccessList) != 0 || ::lstat(old.constData(), &st) != 0 ||
+            ::fchmod(d->fd, st.st_mode & 07777) != 0) {
+            if (!first) first = lastFailure();
+            lost << QStringLiteral("the file's own permissions (the folder gives new files an access list)");
+        }
+    }
+    notKept = lost.join(QStringLiteral(", "));
+    return first;
+}
+
+// ---- the system's calls behind the seams --------------------------------------
+
+int dataSync(int handle) { return ::fdatasync(handle); }
+
+int startWrite(int handle, qint64 offset, qint64 length) {
+    return ::sync_file_range(handle, offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
+int folderSync(int handle) { return ::fsync(handle); }
+
+QString refusal(const QString& path, bool write) {
+    // A write-protected disk says "Read-only file system" here, where Qt's
+    // own text does not.
+    if (::access(QFile::encodeName(path).constData(), write ? W_OK : F_OK) == 0) return QString();
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QString groupName(quint32 gid) {
+    struct group entry {};
+    struct group* found = nullptr;
+    std::vector<char> buffer(4096);
+    while (::getgrgid_r(gid_t(gid), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1 << 20))
+        buffer.resize(buffer.size() * 2);
+    const QString number = QString::number(gid);
+    return found ? QString::fromLocal8Bit(found->gr_name) + QStringLiteral(" (") + number + QLatin1Char(')') : number;
+}
+
+// ---- the lock file ------------------------------------------------------------
+
+std::unique_ptr<LockFile> LockFile::create(const QByteArray& path, quint32 mode, Failure& failure) {
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
+    if (fd < 0) {
+        failure = lastFailure();
+        return nullptr;
+    }
+    std::unique_ptr<LockFile> file(new LockFile);
+    file->d = std::make_unique<State>();
+    file->d->fd = fd;
+    file->d->path = path;
+    return file;
+}
+
+std::unique_ptr<LockFile> LockFile::open(const QByteArray& path, Failure& failure) {
+    int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == EISDIR))
+        fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        failure = lastFailure();
+        return nullptr;
+    }
+    std::unique_ptr<LockFile> file(new LockFile);
+    file->d = std::make_unique<State>();
+    file->d->fd = fd;
+    file->d->path = path;
+    return file;
+}
+
+LockFile::~LockFile() {
+    if (d && d->fd >= 0) ::close(d->fd);
+}
+
+LockFile::Hold LockFile::tryHold(Failure& failure) {
+    int rc;
+    do rc = ::flock(d->fd, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    if (rc == 0) return Hold::Taken;
+    if (errno == EWOULDBLOCK) return Hold::HeldElsewhere;
+    failure = lastFailure();
+    return Hold::Unsupported;
+}
+
+QByteArray LockFile::readStart(qint64 size) const {
+    QByteArray bytes(size, Qt::Uninitialized);
+    ssize_t n;
+    do n = ::pread(d->fd, bytes.data(), size_t(size), 0);
+    while (n < 0 && errno == EINTR);
+    return n > 0 ? bytes.left(n) : QByteArray();
+}
+
+Failure LockFile::writeWhole(const QByteArray& text) {
+    for (qsizetype at = 0; at < text.size();) {
+        const ssize_t n = ::pwrite(d->fd, text.constData() + at, size_t(text.size() - at), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return lastFailure();
+        if (n == 0) return Failure{ENOSPC, QString()};
+        at += n;
+    }
+    return {};
+}
+
+Failure LockFile::giveGroupAndMode(quint32 group, quint32 mode) {
+    if (group != quint32(-1)) (void)::fchown(d->fd, uid_t(-1), gid_t(group));
+    return ::fchmod(d->fd, mode_t(mode)) == 0 ? Failure() : lastFailure();
+}
+
+Entry LockFile::entry() const {
+    struct stat st {};
+    if (::fstat(d->fd, &st) != 0) return Entry();
+    return entryOf(st);
+}
+
+bool LockFile::isAt(const QByteArray& path) const {
+    const Entry open = entry();
+    const Entry named = entryAt(path, false);
+    return open.kind != Entry::Kind::None && named.kind != Entry::Kind::None && open.id == named.id;
+}
+
+// By the name it was made or opened under, which is still its own then
+// (a link of the open file itself needs /proc).
+Failure LockFile::linkAs(const QByteArray& name) {
+    return ::link(d->path.constData(), name.constData()) == 0 ? Failure() : lastFailure();
+}
+
+Failure removeName(const QByteArray& path) { return ::unlink(path.constData()) == 0 ? Failure() : lastFailure(); }
+
+Entry entryAt(const QByteArray& path, bool follow) {
+    struct stat st {};
+    if ((follow ? ::stat(path.constData(), &st) : ::lstat(path.constData(), &st)) != 0) return Entry();
+    return entryOf(st);
+}
+
+QList<QByteArray> namesIn(const QByteArray& folder) {
+    QList<QByteArray> names;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..") names << name;
+    }
+    ::closedir(dir);
+    return names;
+}
+
+quint32 currentUser() { return quint32(::geteuid()); }
+
+QString userName(quint32 user) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(4096);
+    while (::getpwuid_r(uid_t(user), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1 << 20))
+        buffer.resize(buffer.size() * 2);
+    const QString number = QString::number(user);
+    return found ? QString::fromLocal8Bit(found->pw_name) + QStringLiteral(" (") + number + QLatin1Char(')') : number;
+}
+
+void atForkInChild(void (*call)()) { ::pthread_atfork(nullptr, nullptr, call); }
+
+} // namespace Vezedad::FilePlatform
