@@ -13,6 +13,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -335,15 +336,28 @@ QString refusal(const QString& path, bool write) {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-QString groupName(quint32 gid) {
-    struct group entry {};
-    struct group* found = nullptr;
+// An entry of the system's user or group database by its number, as "name
+// (number)", or the number alone where it has none.
+template <class Entry, class Lookup> QString namedNumber(quint32 number, Lookup lookup) {
+    Entry entry{};
+    Entry* found = nullptr;
     std::vector<char> buffer(4096);
-    while (::getgrgid_r(gid_t(gid), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
-           buffer.size() < (1 << 20))
+    while (lookup(number, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1 << 20))
         buffer.resize(buffer.size() * 2);
-    const QString number = QString::number(gid);
-    return found ? QString::fromLocal8Bit(found->gr_name) + QStringLiteral(" (") + number + QLatin1Char(')') : number;
+    const QString text = QString::number(number);
+    if (!found) return text;
+    const char* name;
+    if constexpr (std::is_same_v<Entry, struct group>)
+        name = found->gr_name;
+    else
+        name = found->pw_name;
+    return QString::fromLocal8Bit(name) + QStringLiteral(" (") + text + QLatin1Char(')');
+}
+
+QString groupName(quint32 gid) {
+    return namedNumber<struct group>(gid, [](quint32 n, struct group* e, char* b, size_t l, struct group** f) {
+        return ::getgrgid_r(gid_t(n), e, b, l, f);
+    });
 }
 
 // ---- the lock file ------------------------------------------------------------
@@ -455,14 +469,9 @@ QList<QByteArray> namesIn(const QByteArray& folder) {
 quint32 currentUser() { return quint32(::geteuid()); }
 
 QString userName(quint32 user) {
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(4096);
-    while (::getpwuid_r(uid_t(user), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
-           buffer.size() < (1 << 20))
-        buffer.resize(buffer.size() * 2);
-    const QString number = QString::number(user);
-    return found ? QString::fromLocal8Bit(found->pw_name) + QStringLiteral(" (") + number + QLatin1Char(')') : number;
+    return namedNumber<struct passwd>(user, [](quint32 n, struct passwd* e, char* b, size_t l, struct passwd** f) {
+        return ::getpwuid_r(uid_t(n), e, b, l, f);
+    });
 }
 
 void atForkInChild(void (*call)()) { ::pthread_atfork(nullptr, nullptr, call); }
