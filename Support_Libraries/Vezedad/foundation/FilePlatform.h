@@ -113,8 +113,9 @@ public:
     Failure close();
     // Held while its writer lives (the system's lock on the file).
     void hold();
-    // Whether nobody holds it: its writer is gone. False where the system
-    // cannot tell.
+    // Whether nobody holds it: its writer is gone. Asked only under the lock
+    // of the file the copy was to replace; where the system has no lock on
+    // a file, holding that lock is the proof (FilePlatformPortable.cpp).
     bool isFree() const;
     Entry entry() const;
     // What the sync calls are handed (-1 where there is none).

@@ -205,9 +205,10 @@ bool endsInItsMark(const NewCopy& copy, const QByteArray& name) {
 // beside it, where the file system has no unnamed files: the new copies
 // that this writer names as its own and marks as its own, and of those only
 // the ones whose writer is gone. A writer holds the system's lock on its
-// copy while it lives; a copy that cannot be shown free of it (one that
-// the saver may not open, or a file system without such locks) stays, and
-// so does anything without the mark, whatever its name.
+// copy while it lives, and every save of the file holds the file's lock,
+// under which this runs; a copy that cannot be shown free (one that the
+// saver may not open) stays, and so does anything without the mark,
+// whatever its name.
 void removeLeftovers(const Folder& folder, const QByteArray& name, long limit) {
     const QByteArray stem = fittedStem(name, kTemporaryTail, limit);
     for (const QByteArray& leftover : folder.names()) {

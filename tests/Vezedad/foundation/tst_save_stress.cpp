@@ -3,10 +3,10 @@
 // step of a save (before and after the lock, the check, the sync, the
 // rename). Each save adds its own line to the text it read and is replaced
 // only when the file is still that text, as every checked save is. The
-// oracle: every save is either in the file at the end or its copy was told
-// (an error) or would have asked (the check said no); never two successes of
-// which one replaced the other unseen. A failure prints the seed and the
-// schedule of every copy, which ZIDIVO_STRESS_SEED runs again.
+// oracle: a save its copy took for done has its line in the file at the
+// end; any other was refused with an error or stopped by the check, which
+// would have asked the user. A failure prints the seed and the schedule of
+// every copy, which ZIDIVO_STRESS_SEED runs again.
 #include "TestSupport.h"
 #include "Vezedad/foundation/ErrorInfo.h"
 #include "Vezedad/foundation/FileWriter.h"
