@@ -7,6 +7,8 @@
 
 #include "Vezedad/foundation/Identity.h"
 #include "Vezedad/ui/Ui.h"
+#include "Vezedad/validation/ValidationTypes.h"
+#include "Vezedad/validation/Validator.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -53,6 +55,14 @@ void typeCell(Dazozuvi::ReportGrid& grid, int col, int row, const QString& text)
         type(grid, text);
     }
     press(grid, Qt::Key_Tab);
+}
+
+// The ticks and clears of a tick cell a screen reader heard, in order.
+QList<bool> ticks(TestSupport::AccessibleEvents& events, QAccessibleInterface* cell) {
+    QList<bool> out;
+    for (const auto& event : events.about(cell, QAccessible::StateChanged))
+        if (event.changed.checked) out << event.on;
+    return out;
 }
 
 QStringList registryIds() {
@@ -172,7 +182,7 @@ private slots:
             heard(cell, false);
             press(grid, Qt::Key_Space);
             heard(cell, true);
-            if (events.live()) QCOMPARE(events.about(cell, QAccessible::StateChanged).size(), 2);
+            if (events.live()) QCOMPARE(ticks(events, cell), (QList<bool>{false, true}));
             // Delete clears it as Space does.
             grid.setActiveCell(5, 2);
             press(grid, Qt::Key_Space);
@@ -181,7 +191,7 @@ private slots:
             press(grid, Qt::Key_Delete);
             QCOMPARE(grid.text(5, 2), QString());
             heard(clear, false);
-            if (events.live()) QCOMPARE(events.about(clear, QAccessible::StateChanged).size(), 1);
+            if (events.live()) QCOMPARE(ticks(events, clear), QList<bool>{false});
 
             const QRect second = grid.visualRect(grid.gridModel().index(1, 4));
             QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, second.center());
