@@ -1214,7 +1214,8 @@ void ReportForm::fpZelForm_EditMode(int col, int row, int mode, bool changeMade)
         const bool changed = fpZelForm->text(col, row) != m_textBeforeEdit;
         mobjZelFarpoint->setIsDirty(wasDirty || changed);
         if (valid) {
-            if (changed) AfterValidEdit(col, row);
+            // A row emptied where nothing follows has nothing to complete.
+            if (changed && row <= fpZelForm->lastDataRow()) AfterValidEdit(col, row);
         } else {
             // The cursor stays on the bad cell.
             fpZelForm->setActiveCell(col, row);
