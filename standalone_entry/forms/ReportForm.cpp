@@ -1214,7 +1214,8 @@ void ReportForm::fpZelForm_EditMode(int col, int row, int mode, bool changeMade)
         const bool changed = fpZelForm->text(col, row) != m_textBeforeEdit;
         mobjZelFarpoint->setIsDirty(wasDirty || changed);
         if (valid) {
-            if (changed) AfterValidEdit(col, row);
+            // A row emptied where nothing follows has nothing to complete.
+            if (changed && row <= fpZelForm->lastDataRow()) AfterValidEdit(col, row);
         } else {
             // The cursor stays on the bad cell.
             fpZelForm->setActiveCell(col, row);
@@ -1354,6 +1355,10 @@ void ReportForm::ApplySelectedProduct(int row) {
         const int target = std::max(grid.activeRow(), 1);
         const QString number = fpEpaList->text(1, row);
         const QString name = fpEpaList->text(2, row);
+        // Heard as if typed, once the focus is back on the grid.
+        ReportGrid::HeardChange heard(grid);
+        heard.reaches(1, target);
+        heard.reaches(2, target);
         if (!number.isEmpty()) grid.setText(1, target, number);
         if (!name.isEmpty()) grid.setText(2, target, name);
         mobjZelFarpoint->setIsDirty(true);
@@ -1433,6 +1438,9 @@ bool ReportForm::putCountyCode(int col, int row, const QString& code) {
     ReportGrid& grid = *fpZelForm;
     const QString before = grid.text(col, row);
     const bool wasDirty = IsDirty();
+    // Heard as a typed code is, with the check's verdict.
+    ReportGrid::HeardChange heard(grid);
+    heard.reaches(col, row);
     grid.setText(col, row, code);
     const bool valid = mobjZelFarpoint->ValidateCell(row, col, true);
     mobjZelFarpoint->setIsDirty(wasDirty || grid.text(col, row) != before);

@@ -340,6 +340,12 @@ void CZelFarpoint::writeBack(GridModel& model, qint32 row, qint32 col, const Ver
 bool CZelFarpoint::ValidateCell(qint32 lngRow, qint32 lngCol, bool blnShowMsg) {
     endLoad();
     ReportGrid& g = boundGrid();
+    // A cell emptied where nothing follows is refused by nothing, and
+    // neither is the rest of its row (see ValidateRow).
+    if (lngRow > g.lastDataRow() && lngRow <= g.rowCount()) {
+        ValidateRow(lngRow);
+        return true;
+    }
     // The cell is addressed, not made the active cell: the cursor stays.
     const QString text = g.text(lngCol, lngRow);
     const QStringView value = checkedValue(text, m_value);
@@ -364,6 +370,16 @@ int CZelFarpoint::ValidateRow(qint32 row) { return ValidateRow(row, Vezedad::Glo
 int CZelFarpoint::ValidateRow(qint32 row, Vezedad::Validator& validator, bool listened, bool pass) {
     GridModel& model = boundGrid().gridModel();
     const int columns = model.store().columnCount();
+    // A row that holds nothing, with nothing below it, is no record: it is
+    // neither saved nor checked with the report, so its cells, emptied or
+    // never filled, take no verdict; a colour a check left there goes.
+    if (row > model.lastDataRow() + 1) {
+        QVarLengthArray<quint32, 32> colours(columns);
+        for (int c = 0; c < columns; ++c)
+            colours[c] = ask(row, c + 1, QStringView(), listened).fieldId < 0 ? PackedRows::KeepColour : ColourValid;
+        model.setRowColours(row - 1, colours.constData(), columns);
+        return 0;
+    }
     // An answer that depends on the column (and on an empty value) alone is
     // asked once for each.
     const bool byColumn = m_answerByColumn && !listened;
@@ -745,6 +761,8 @@ void CZelFarpoint::ClearRange() {
     CommitEdit();
     ReportGrid& g = boundGrid();
     const GridBlock block = g.firstSelectedBlock();
+    // The emptied cell is heard as the check of its row leaves it.
+    ReportGrid::HeardChange heard(g);
     GridModel::BulkUpdate bulk(g.gridModel());
     if (!block.isEmpty()) g.clearBlock(block);
     m_dirty = true;

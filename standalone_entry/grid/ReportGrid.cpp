@@ -5,6 +5,7 @@
 #include "grid/GridHeader.h"
 
 #include "Vezedad/foundation/Text.h"
+#include "Vezedad/ui/Ui.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace Dazozuvi {
 
@@ -184,23 +186,10 @@ void ReportGrid::copyRows(int fromRow, int count, int toRow) { m_model->copyRows
 void ReportGrid::clearBlock(const GridBlock& block) {
     // The active cell emptied by Delete is heard as if its text was typed
     // away, a tick box as unticked.
+    HeardChange heard(*this);
     const QModelIndex active = currentIndex();
-    const bool heard = active.isValid() && active.row() + 1 >= block.row1 && active.row() + 1 <= block.row2 &&
-                       active.column() + 1 >= block.col1 && active.column() + 1 <= block.col2;
-    const QString before = heard ? m_model->text(active.row(), active.column()) : QString();
-    QString nameBefore;
-    QString descriptionBefore;
-    if (heard && !before.isEmpty())
-        if (QAccessibleInterface* cell = accessibleCell(active)) {
-            nameBefore = cell->text(QAccessible::Name);
-            descriptionBefore = cell->text(QAccessible::Description);
-        }
+    if (active.isValid() && block.contains(active.column() + 1, active.row() + 1)) hearBefore(active);
     m_model->clearBlock(block.row1 - 1, block.col1 - 1, block.row2 - 1, block.col2 - 1);
-    if (!heard || before.isEmpty() || m_model->hasText(active.row(), active.column())) return;
-    if (m_model->column(active.column()).type.kind != CellType::Check)
-        announceCellChange(active, nameBefore, descriptionBefore);
-    else if (isTicked(before))
-        announceCheckState(active);
 }
 
 // ---- active cell and selection -------------------------------------------
@@ -489,17 +478,13 @@ void ReportGrid::finishEdit(bool commit) {
     m_closingEditor = false;
     if (!index.isValid()) return;
     const bool changed = commit && text != m_editStartText;
-    QString nameBefore;
-    QString descriptionBefore;
+    // Heard once the form's check of the new text has given its verdict.
+    HeardChange heard(*this);
     if (changed) {
-        if (QAccessibleInterface* cell = accessibleCell(index)) {
-            nameBefore = cell->text(QAccessible::Name);
-            descriptionBefore = cell->text(QAccessible::Description);
-        }
+        hearBefore(index);
         m_model->setText(index.row(), index.column(), text);
     }
     emit editMode(index.column() + 1, index.row() + 1, 0, changed);
-    if (changed && index.isValid()) announceCellChange(index, nameBefore, descriptionBefore);
 }
 
 void ReportGrid::commitData(QWidget* editor) {
@@ -527,54 +512,87 @@ void ReportGrid::toggleCheck(const QModelIndex& index) {
     const QString before = m_model->text(cellIndex.row(), cellIndex.column());
     emit editMode(col, row, 1, false);
     if (!cellIndex.isValid()) return;
+    HeardChange heard(*this);
+    hearBefore(cellIndex);
     const QString after =
         isTicked(m_model->text(cellIndex.row(), cellIndex.column())) ? QStringLiteral("0") : QStringLiteral("1");
     m_model->setText(cellIndex.row(), cellIndex.column(), after);
     emit editMode(col, row, 0, after != before);
-    if (cellIndex.isValid() && isTicked(m_model->text(cellIndex.row(), cellIndex.column())) != isTicked(before))
-        announceCheckState(cellIndex);
 }
 
 QAccessibleInterface* ReportGrid::accessibleCell(const QModelIndex& index) {
     // Only while a screen reader listens: Qt keeps its answers for cells up
     // to date only then, and an answer made before would go stale.
-    if (!QAccessible::isActive()) return nullptr;
+    if (!QAccessible::isActive() || !index.isValid()) return nullptr;
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(this);
     QAccessibleTableInterface* cells = table ? table->tableInterface() : nullptr;
     return cells ? cells->cellAt(index.row(), index.column()) : nullptr;
 }
 
-void ReportGrid::announceCheckState(const QModelIndex& index) {
-    // Qt tells a screen reader that the cell's data changed, not that a tick
-    // box turned on or off: that is what the user must hear.
-    QAccessibleInterface* cell = accessibleCell(index);
-    if (!cell) return;
-    QAccessible::State changed;
-    changed.checked = true;
-    QAccessibleStateChangeEvent event(cell, changed);
-    QAccessible::updateAccessibility(&event);
-    // A clear box's name says so.
-    QAccessibleEvent named(cell, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&named);
+ReportGrid::HeardChange::HeardChange(ReportGrid& grid) : m_grid(grid) { ++grid.m_heardChanges; }
+
+ReportGrid::HeardChange::~HeardChange() {
+    if (--m_grid.m_heardChanges == 0) m_grid.tellHeard();
 }
 
-void ReportGrid::announceCellChange(const QModelIndex& index, const QString& nameBefore,
-                                    const QString& descriptionBefore) {
-    // Qt says only that the table's data changed, which a screen reader
-    // passes over: a cell met empty would still be heard as empty. Its new
-    // name and value are sent, and its description when the check's verdict
-    // on it changed.
+void ReportGrid::HeardChange::reaches(int col, int row) { m_grid.hearBefore(m_grid.cell(col, row)); }
+
+void ReportGrid::hearBefore(const QModelIndex& index) {
     QAccessibleInterface* cell = accessibleCell(index);
     if (!cell) return;
-    if (cell->text(QAccessible::Name) != nameBefore) {
-        QAccessibleEvent named(cell, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&named);
+    // What the cell was heard as before the first change counts.
+    for (const Heard& heard : std::as_const(m_heard))
+        if (heard.cell == index) return;
+    m_heard << Heard{index, cell->text(QAccessible::Name), cell->text(QAccessible::Description),
+                     bool(cell->state().checked)};
+}
+
+void ReportGrid::tellHeard() {
+    // Qt says only that the table's data changed, which a screen reader
+    // passes over: a cell met empty would still be heard as empty, and a
+    // tick box's state not at all. A screen reader speaks of the object
+    // that has the focus: while another window is up (one the change
+    // opened), the grid tells when it has the focus again.
+    if (m_heardChanges > 0 || m_heard.isEmpty()) return;
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window()) return;
+    focusOnCell();
+    const QList<Heard> heard = std::exchange(m_heard, {});
+    for (const Heard& before : heard) {
+        QAccessibleInterface* cell = accessibleCell(before.cell);
+        if (!cell) continue;
+        if (bool(cell->state().checked) != before.checked) {
+            QAccessible::State changed;
+            changed.checked = true;
+            QAccessibleStateChangeEvent ticked(cell, changed);
+            QAccessible::updateAccessibility(&ticked);
+        }
+        // A cell's name is its text: the bridge to the bus passes no value
+        // change for a cell.
+        if (cell->text(QAccessible::Name) != before.name) {
+            QAccessibleEvent named(cell, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&named);
+        }
+        if (cell->text(QAccessible::Description) != before.description) {
+            QAccessibleEvent described(cell, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&described);
+        }
     }
-    QAccessibleValueChangeEvent value(cell, m_model->text(index.row(), index.column()));
-    QAccessible::updateAccessibility(&value);
-    if (cell->text(QAccessible::Description) != descriptionBefore) {
-        QAccessibleEvent described(cell, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&described);
+}
+
+void ReportGrid::focusOnCell() {
+    // Qt tells a screen reader that the grid took the focus, not which cell
+    // it is on: a refusal then arrives on a cell that is not the focused
+    // object, and goes unheard. The active cell is told after Qt's word.
+    // When a window the grid's window opened has just closed, the window
+    // system hands the keys back a moment later, and Qt says nothing till
+    // then: a change told meanwhile is told on the cell the keys come back
+    // to, before the cursor may move on.
+    const bool toldOfGrid = std::exchange(m_focusOnGrid, false) && hasFocus();
+    const bool keysComingBack = !isActiveWindow() && window()->focusWidget() == this;
+    if ((!toldOfGrid && !keysComingBack) || isEditing()) return;
+    if (QAccessibleInterface* cell = accessibleCell(currentIndex())) {
+        QAccessibleEvent focused(cell, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focused);
     }
 }
 
@@ -755,6 +773,30 @@ void ReportGrid::focusInEvent(QFocusEvent* event) {
         return;
     }
     QTableView::focusInEvent(event);
+    if (!QAccessible::isActive()) return;
+    // Qt's word on the grid's focus comes once this returns: the active
+    // cell follows it when the events are next processed, or before the
+    // next change a screen reader is told of, whichever is first.
+    m_focusOnGrid = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            Vezedad::Ui::GuardShowError(
+                QStringLiteral("Dazozuvi::ReportGrid.focusInEvent"),
+                [this] {
+                    focusOnCell();
+                    tellHeard();
+                },
+                window());
+        },
+        Qt::QueuedConnection);
+}
+
+void ReportGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    // Where the grid has the focus, Qt tells a screen reader of the new
+    // cell itself.
+    if (current.isValid() && hasFocus()) m_focusOnGrid = false;
 }
 
 // ---- mouse ---------------------------------------------------------------

@@ -104,6 +104,27 @@ public:
     void copyRows(int fromRow, int count, int toRow);
     // Empties the texts of a block; colours stay.
     void clearBlock(const GridBlock& block);
+
+    // A change the user makes to cells otherwise than by typing into them
+    // (a pick from a list, Delete, a tick): while one lives, the grid keeps
+    // what a screen reader hears of the cells it reaches, and when the
+    // outermost one ends, after the checks that come with the change, it
+    // tells a screen reader what changed in them, as it does for a typed
+    // change: their names, a tick box's state, and the description where
+    // the check's verdict changed. While another window is up, that waits
+    // until the grid has the focus again.
+    class HeardChange {
+    public:
+        explicit HeardChange(ReportGrid& grid);
+        ~HeardChange();
+        HeardChange(const HeardChange&) = delete;
+        HeardChange& operator=(const HeardChange&) = delete;
+        // A cell the change reaches, named before it changes.
+        void reaches(int col, int row);
+
+    private:
+        ReportGrid& m_grid;
+    };
     // Many changes, one signal to the view (see GridModel).
     void beginBulkUpdate() { m_model->beginBulkUpdate(); }
     void endBulkUpdate() { m_model->endBulkUpdate(); }
@@ -227,6 +248,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void changeEvent(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -264,9 +286,17 @@ private:
     void keyboardContextMenu();
     void finishEdit(bool commit);
     void toggleCheck(const QModelIndex& index);
+    // What a screen reader hears of cells (see HeardChange).
+    struct Heard {
+        QPersistentModelIndex cell;
+        QString name;
+        QString description;
+        bool checked = false;
+    };
     QAccessibleInterface* accessibleCell(const QModelIndex& index);
-    void announceCheckState(const QModelIndex& index);
-    void announceCellChange(const QModelIndex& index, const QString& nameBefore, const QString& descriptionBefore);
+    void hearBefore(const QModelIndex& index);
+    void tellHeard();
+    void focusOnCell();
     void editorKey(QKeyEvent* event);
     // A paste into the open editor by key, or by its menu as Ctrl+V.
     void editorPaste(int key, Qt::KeyboardModifiers modifiers);
@@ -301,6 +331,9 @@ private:
     bool m_dragging = false;
     QPersistentModelIndex m_pressedIndex;
     QPersistentModelIndex m_middlePressed; // where the middle button went down
+    QList<Heard> m_heard;                  // cells as heard before the change being made
+    int m_heardChanges = 0;                // HeardChange nesting
+    bool m_focusOnGrid = false;            // a screen reader was told of the grid's focus, not of its cell
     int m_headerAnchor = -1;
     Qt::Orientation m_headerAnchorOrientation = Qt::Horizontal;
     bool m_repaintSuspended = false;

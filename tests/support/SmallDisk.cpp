@@ -121,4 +121,24 @@ void thaw(const QString& dir, const QString& writableFile) {
     ::umount2(QFile::encodeName(dir).constData(), MNT_DETACH);
 }
 
+bool writeProtect(const QString& dir, QString* why) {
+    if (::geteuid() != 0) {
+        const bool done =
+            QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser | QFile::ExeUser |
+                                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        if (!done && why) *why = QStringLiteral("the permissions of %1 cannot be changed").arg(dir);
+        return done;
+    }
+    // Never a mount that the rest of the machine would see.
+    if (folder().isEmpty()) {
+        if (why) *why = unavailable();
+        return false;
+    }
+    return freeze(dir, QString(), why);
+}
+
+void unprotect(const QString& dir) {
+    if (::geteuid() == 0 && !folder().isEmpty()) thaw(dir, QString());
+}
+
 } // namespace TestSupport::SmallDisk

@@ -35,4 +35,13 @@ void unfill();
 bool freeze(const QString& folder, const QString& writableFile, QString* why = nullptr);
 void thaw(const QString& folder, const QString& writableFile);
 
+// Makes a folder anywhere refuse every change by this process, whoever runs
+// it: for an ordinary user by taking away its write permission, for root,
+// whom permissions do not stop, by freeze, which needs the private mount of
+// rerunOnIt (call it first in main when root). False, with the reason in
+// why, where neither can be had. unprotect undoes it; the caller restores
+// the permissions it wants.
+bool writeProtect(const QString& folder, QString* why = nullptr);
+void unprotect(const QString& folder);
+
 } // namespace TestSupport::SmallDisk

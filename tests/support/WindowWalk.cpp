@@ -475,47 +475,6 @@ QStringList missingAltKeys(QWidget& window) {
 
 namespace {
 
-QList<AccessibleEvents::Event>& caughtEvents() {
-    static QList<AccessibleEvents::Event> events;
-    return events;
-}
-
-void catchEvent(QAccessibleEvent* event) {
-    AccessibleEvents::Event caught;
-    caught.about = event->accessibleInterface();
-    caught.type = event->type();
-    if (event->type() == QAccessible::StateChanged)
-        caught.changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
-    if (event->type() == QAccessible::ValueChanged)
-        caught.value = static_cast<QAccessibleValueChangeEvent*>(event)->value();
-    caughtEvents() << caught;
-}
-
-} // namespace
-
-AccessibleEvents::AccessibleEvents() {
-    caughtEvents().clear();
-    QAccessible::installUpdateHandler(&catchEvent);
-}
-
-AccessibleEvents::~AccessibleEvents() {
-    QAccessible::installUpdateHandler(nullptr);
-    caughtEvents().clear();
-}
-
-QList<AccessibleEvents::Event> AccessibleEvents::about(QAccessibleInterface* face, QAccessible::Event type) const {
-    QList<Event> out;
-    for (const Event& event : caughtEvents())
-        if (event.about == face && event.type == type) out << event;
-    return out;
-}
-
-void AccessibleEvents::clear() { caughtEvents().clear(); }
-
-bool AccessibleEvents::live() { return QAccessible::isActive(); }
-
-namespace {
-
 void forgetAnswers(QWidget* view) {
     if (QAccessible::isActive()) return;
     if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(view))

@@ -6,6 +6,8 @@
 //
 // UiScript walks each modal window it shows (before the window's first
 // activation runs); a test walks a modeless window itself with walkWindow.
+#include "AccessibleEvents.h"
+
 #include <QAccessible>
 #include <QFont>
 #include <QList>
@@ -89,31 +91,6 @@ QStringList missingAltKeys(QWidget& window);
 // entry reads
 // "lstFiles (QListWidget): cell 2,1: ...".
 QStringList unheardCells(QWidget& window);
-
-// The events the windows send a screen reader while one lives, caught
-// before the platform's bridge (Qt's offscreen platform has none): each as
-// the interface it is about, its kind, the states that changed (a state
-// change) and the new value (a value change).
-class AccessibleEvents {
-public:
-    struct Event {
-        QAccessibleInterface* about = nullptr;
-        QAccessible::Event type = QAccessible::InvalidEvent;
-        QAccessible::State changed;
-        QVariant value;
-    };
-    AccessibleEvents();
-    ~AccessibleEvents();
-    AccessibleEvents(const AccessibleEvents&) = delete;
-    AccessibleEvents& operator=(const AccessibleEvents&) = delete;
-    // Whether events reach anyone: Qt passes them on only while a bridge to
-    // a screen reader is active, which Qt's offscreen platform never is.
-    // Where none is, a test reads the interfaces' own answers instead.
-    static bool live();
-    // Those about one interface (a cell, a control), of one kind.
-    QList<Event> about(QAccessibleInterface* face, QAccessible::Event type) const;
-    void clear();
-};
 
 // The checks above, and that the window lies inside its screen
 // (outsideScreen in TestSupport.h); each finding fails the running test (the

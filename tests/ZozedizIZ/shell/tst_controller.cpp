@@ -1,3 +1,4 @@
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 #include "support/UiScript.h"
 
@@ -782,8 +783,6 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(bool, targetHolds);
         const bool writable = folder == QLatin1String("writable");
-        // Root writes into a read-only folder all the same.
-        if (folder == QLatin1String("read-only") && geteuid() == 0) QSKIP("run as root: no folder is read-only");
         const QString typed = QStringLiteral("jo@new.example");
         const QString other = QStringLiteral("kim@example.com");
         const bool year = command == QLatin1String("year");
@@ -794,6 +793,7 @@ private slots:
         const QString target = root ? newRoot + QStringLiteral("/ZOV2024") : QDir(oldRoot).filePath("ZOV2023");
         const QFile::Permissions permissions = QFile::permissions(current);
         const auto restore = qScopeGuard([&] {
+            TestSupport::SmallDisk::unprotect(current);
             QFile::setPermissions(current, permissions);
             QDir().mkpath(current);
             report().setReportRootPath(oldRoot);
@@ -809,9 +809,9 @@ private slots:
         }
         report().Identity()->Save();
         if (folder == QLatin1String("gone")) QVERIFY(QDir(current).removeRecursively());
+        QString why;
         if (folder == QLatin1String("read-only"))
-            QVERIFY(
-                QFile::setPermissions(current, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser | QFile::ExeUser));
+            QVERIFY2(TestSupport::SmallDisk::writeProtect(current, &why), qPrintable(why));
         QLineEdit* email = typeEmail(typed);
 
         UiScript ui;
@@ -1494,15 +1494,16 @@ private slots:
         const QString reportPath = folder.filePath(QStringLiteral("exception_M1234508.txt"));
         writeFile(path, kBad25.repeated(records));
         const auto restore = qScopeGuard([&folder] {
+            TestSupport::SmallDisk::unprotect(folder.path());
             QFile::setPermissions(folder.path(),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         });
         if (cause == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(reportPath));
         } else {
-            QVERIFY(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-            if (QFile(folder.filePath(QStringLiteral("probe"))).open(QIODevice::WriteOnly))
-                QSKIP("this user writes into a write-protected folder (root)");
+            QString why;
+            QVERIFY2(TestSupport::SmallDisk::writeProtect(folder.path(), &why), qPrintable(why));
+            QVERIFY(!QFile(folder.filePath(QStringLiteral("probe"))).open(QIODevice::WriteOnly));
         }
         chooseForm(Vezedad::zfotForm25);
         UiScript ui;
@@ -2025,6 +2026,11 @@ int reportInTheSystemLocale(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsSet("TST_CONTROLLER_REPORT_IN_LOCALE")) return reportInTheSystemLocale(argc, argv);
+    // Root writes into a folder whatever its permissions say: a folder the
+    // tests make read-only is then mounted so, in a mount namespace of the
+    // test's own.
+    if (::geteuid() == 0)
+        if (const int rerun = TestSupport::SmallDisk::rerunOnIt(argc, argv); rerun >= 0) return rerun;
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     tst_controller test;

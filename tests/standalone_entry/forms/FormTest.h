@@ -367,9 +367,15 @@ inline QWidget* keyTarget(Dazozuvi::ReportGrid& grid) {
     return target;
 }
 inline void type(Dazozuvi::ReportGrid& grid, const QString& keys) {
-    for (const QChar c : keys) QTest::keyClicks(keyTarget(grid), QString(c));
+    for (const QChar c : keys) {
+        QTest::keyClicks(keyTarget(grid), QString(c));
+        TestSupport::letKeysArrive();
+    }
 }
-inline void press(Dazozuvi::ReportGrid& grid, Qt::Key key) { QTest::keyClick(keyTarget(grid), key); }
+inline void press(Dazozuvi::ReportGrid& grid, Qt::Key key) {
+    QTest::keyClick(keyTarget(grid), key);
+    TestSupport::letKeysArrive();
+}
 
 // Moves the cursor from (col, row) into the county column (grid column
 // countyCol, 0-based) as a user does: "Tab", "Right", "Left", "click",

@@ -7,6 +7,8 @@
 
 #include "Vezedad/foundation/Identity.h"
 #include "Vezedad/ui/Ui.h"
+#include "Vezedad/validation/ValidationTypes.h"
+#include "Vezedad/validation/Validator.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -53,6 +55,14 @@ void typeCell(Dazozuvi::ReportGrid& grid, int col, int row, const QString& text)
         type(grid, text);
     }
     press(grid, Qt::Key_Tab);
+}
+
+// The ticks and clears of a tick cell a screen reader heard, in order.
+QList<bool> ticks(TestSupport::AccessibleEvents& events, QAccessibleInterface* cell) {
+    QList<bool> out;
+    for (const auto& event : events.about(cell, QAccessible::StateChanged))
+        if (event.changed.checked) out << event.on;
+    return out;
 }
 
 QStringList registryIds() {
@@ -117,6 +127,89 @@ private slots:
         });
     }
 
+    // An emptied cell is shown and heard as refused only where the list's
+    // check refuses it. A row emptied where nothing follows is no row of the
+    // list (the check passes it by, a save writes nothing of it): its cells
+    // are white and heard without a refusal, no box asks for a value there,
+    // and nothing is filled in for it. Above another row, or in a row that
+    // holds more, the emptied id is refused as the check refuses it.
+    void anEmptiedCellIsRefusedOnlyWhereItIs_data() {
+        QTest::addColumn<bool>("byDelete");
+        QTest::addColumn<QString>("row");   // row 3, its id typed over
+        QTest::addColumn<QString>("below"); // row 4
+        QTest::addColumn<bool>("refused");
+        for (const bool byDelete : {false, true}) {
+            const char* how = byDelete ? "Delete" : "edited away";
+            QTest::addRow("%s, nothing after", how) << byDelete << QString() << QString() << false;
+            QTest::addRow("%s, a row after", how) << byDelete << QString() << kBo << true;
+            QTest::addRow("%s, its row holds more", how)
+                << byDelete << QStringLiteral("||CY|DEE|") << QString() << true;
+        }
+    }
+    void anEmptiedCellIsRefusedOnlyWhereItIs() {
+        QFETCH(bool, byDelete);
+        QFETCH(QString, row);
+        QFETCH(QString, below);
+        QFETCH(bool, refused);
+        Year year;
+        const QString path = year.file(QStringLiteral("A1234500.txt"));
+        const QString empty =
+            QStringLiteral("Refused: ") + Vezedad::Globals::Validator()
+                                              .ValidateField(Vezedad::zrfCertificationId, QString(), 3)
+                                              ->Message()
+                                              .simplified();
+        UiScript ui;
+        newForm(ui, [&](Form26A& form) {
+            Dazozuvi::ReportGrid& grid = form.Grid();
+            QCOMPARE(text(form, "txtBusRegNum"), kBusReg);
+            setRows(form, {kFiler, kAnn, row, below});
+            grid.setFocus();
+            grid.setActiveCell(1, 3);
+            ui.expectBox(); // the typed id refused
+            type(grid, QStringLiteral("X12"));
+            press(grid, Qt::Key_Return);
+            QCOMPARE(grid.cellColour(1, 3), Dazozuvi::CellColour::PalePink);
+            QCOMPARE(grid.activeRow(), 3);
+            TestSupport::AccessibleEvents events;
+            if (refused && !byDelete) ui.expectBox();
+            if (byDelete) {
+                press(grid, Qt::Key_Delete);
+            } else {
+                press(grid, Qt::Key_F2);
+                for (int i = 0; i < 3; ++i) press(grid, Qt::Key_Backspace);
+                press(grid, Qt::Key_Return);
+            }
+            QCOMPARE(grid.text(1, 3), QString());
+            QCOMPARE(ui.boxes().size(), refused && !byDelete ? 2 : 1);
+            QAccessibleTableInterface* cells = QAccessible::queryAccessibleInterface(&grid)->tableInterface();
+            QAccessibleInterface* cell = cells->cellAt(2, 0);
+            const QString heard = cell->text(QAccessible::Description);
+            if (refused) {
+                QCOMPARE(grid.cellColour(1, 3), Dazozuvi::CellColour::PalePink);
+                QCOMPARE(heard, empty);
+            } else {
+                for (int c = 1; c <= 4; ++c) {
+                    QCOMPARE(grid.text(c, 3), QString());
+                    QCOMPARE(grid.cellColour(c, 3), Dazozuvi::CellColour::White);
+                    QCOMPARE(cells->cellAt(2, c - 1)->text(QAccessible::Description), QString());
+                }
+            }
+            if (events.live()) {
+                QVERIFY(!events.about(cell, QAccessible::DescriptionChanged).isEmpty());
+                QCOMPARE(events.description(events.pathOf(cell)), heard);
+            }
+            if (!refused) save(ui, form, path);
+            // What was checked again (the cell edited, the row Delete
+            // emptied part of) shows what the check of the whole list says.
+            const int checked = byDelete ? 4 : 1;
+            QList<quint32> shown;
+            for (int c = 1; c <= checked; ++c) shown << grid.cellColour(c, 3);
+            form.GridController()->ValidateForm(false);
+            for (int c = 1; c <= checked; ++c) QCOMPARE(grid.cellColour(c, 3), shown.at(c - 1));
+        });
+        if (!refused) QCOMPARE(TestSupport::readFile(path), crlf({"0|" + kFiler, "0|" + kAnn}));
+    }
+
     // "No Applications" is a tick box: Space and a click toggle it, a typed
     // letter does nothing (an "N" once marked the applicator as having made
     // none), and a screen reader hears a checkable cell named by its column,
@@ -172,7 +265,7 @@ private slots:
             heard(cell, false);
             press(grid, Qt::Key_Space);
             heard(cell, true);
-            if (events.live()) QCOMPARE(events.about(cell, QAccessible::StateChanged).size(), 2);
+            if (events.live()) QCOMPARE(ticks(events, cell), (QList<bool>{false, true}));
             // Delete clears it as Space does.
             grid.setActiveCell(5, 2);
             press(grid, Qt::Key_Space);
@@ -181,7 +274,7 @@ private slots:
             press(grid, Qt::Key_Delete);
             QCOMPARE(grid.text(5, 2), QString());
             heard(clear, false);
-            if (events.live()) QCOMPARE(events.about(clear, QAccessible::StateChanged).size(), 1);
+            if (events.live()) QCOMPARE(ticks(events, clear), QList<bool>{false});
 
             const QRect second = grid.visualRect(grid.gridModel().index(1, 4));
             QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, second.center());

@@ -30,6 +30,8 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include <algorithm>
+
 using Dazozuvi::Form25;
 using Dazozuvi::ReportForm;
 using namespace FormTest;
@@ -161,6 +163,26 @@ void withSales(UiScript& ui, const QStringList& lines, const std::function<void(
         form.Grid().setActiveCell(col, row);
         action(form);
     });
+}
+
+// The accessibility bus's name for a cell of a grid.
+QString cellPath(Dazozuvi::ReportGrid& grid, int col, int row) {
+    return TestSupport::AccessibleEvents::pathOf(
+        QAccessible::queryAccessibleInterface(&grid)->tableInterface()->cellAt(row - 1, col - 1));
+}
+
+// Whether a screen reader heard events of that kind about path, each while
+// path had the focus (the last focus event before it named path).
+bool heardWhileFocused(TestSupport::AccessibleEvents& events, const QString& path, QAccessible::Event type) {
+    QString focused;
+    bool heard = false;
+    for (const auto& event : events.all()) {
+        if (event.type == QAccessible::Focus) focused = event.path;
+        if (event.type != type || event.path != path) continue;
+        if (focused != path) return false;
+        heard = true;
+    }
+    return heard;
 }
 
 // A grid row (cells joined by "|") as a row of the clipboard.
@@ -1287,6 +1309,163 @@ private slots:
             auto* products = child<QMenu>(form, "mnuProducts");
             Q_EMIT products->aboutToShow();
             QVERIFY(child<QAction>(form, "mnuProductsPick")->isEnabled());
+        });
+    }
+
+    // When the keys come back to the grid (a box closed, a save's question
+    // answered, the print preview closed, an edit taken back), a screen
+    // reader's focus ends on the active cell, not on the grid as a whole:
+    // a refusal said in the cell's description then reaches the object
+    // that has the focus, and is heard.
+    void focusComesBackToTheActiveCell_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("col"); // the active cell, row 1
+        QTest::newRow("a refusal's box") << "refused" << 1;
+        QTest::newRow("an edit taken back") << "escape" << 2;
+        QTest::newRow("the print preview") << "preview" << 2;
+        QTest::newRow("a save's question") << "save" << 3;
+    }
+    void focusComesBackToTheActiveCell() {
+        QFETCH(QString, how);
+        QFETCH(int, col);
+        Folder folder;
+        UiScript ui;
+        withSales(ui, {kRow1, kRow2}, [&](Form25& form) {
+            TestSupport::AccessibleEvents events;
+            if (!events.live()) QSKIP("heard on the accessibility bus: the test's _a11y run");
+            Dazozuvi::ReportGrid& grid = form.Grid();
+            const QString path = cellPath(grid, col, 1);
+            QVERIFY(grid.hasFocus());
+            grid.setActiveCell(col, 2);
+            grid.setActiveCell(col, 1);
+            QCOMPARE(events.focused(), path);
+            events.clear();
+            if (how == u"refused") {
+                ui.expectRealBox(); // the check's refusal
+                type(grid, QStringLiteral("ABC"));
+                press(grid, Qt::Key_Return);
+                QCOMPARE(ui.boxes().size(), 1);
+            } else if (how == u"escape") {
+                press(grid, Qt::Key_F2);
+                QVERIFY(grid.isEditing());
+                press(grid, Qt::Key_Backspace);
+                press(grid, Qt::Key_Escape);
+                QCOMPARE(grid.text(col, 1), QStringLiteral("NAME FROM LABEL"));
+            } else if (how == u"preview") {
+                ui.expectModal([](QDialog& d) {
+                    d.activateWindow();
+                    QTRY_COMPARE(QApplication::activeWindow(), &d);
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                    TestSupport::letKeysArrive();
+                });
+                trigger(form, QStringLiteral("mnuFilePrint"));
+            } else {
+                ui.expectRealBox(Qt::Key_N, Qt::AltModifier); // validate first? No
+                ui.expectFile(folder.file(QStringLiteral("MR1234500.txt")));
+                trigger(form, QStringLiteral("mnuFileSave"));
+                QVERIFY(!form.IsDirty());
+            }
+            QTRY_COMPARE(QApplication::activeWindow(), &form);
+            QTRY_VERIFY(grid.hasFocus());
+            QCOMPARE(grid.activeCol(), col);
+            QCOMPARE(grid.activeRow(), 1);
+            // The focus went away meanwhile and came back.
+            const QList<TestSupport::AccessibleEvents::Event> heard = events.all();
+            qsizetype away = -1;
+            for (qsizetype i = 0; i < heard.size(); ++i)
+                if (heard[i].type == QAccessible::Focus && heard[i].path != path) away = i;
+            QVERIFY2(away >= 0, "the focus never left the cell");
+            QCOMPARE(events.focused(), path);
+            QCOMPARE(events.role(path), QStringLiteral("cell"));
+            QCOMPARE(events.name(path), grid.text(col, 1));
+            if (how != u"refused") return;
+            // The refusal reaches the cell after the focus did.
+            QVERIFY(heardWhileFocused(events, path, QAccessible::DescriptionChanged));
+            QVERIFY2(events.description(path).startsWith(QStringLiteral("Refused: ")),
+                     qPrintable(events.description(path)));
+        });
+    }
+
+    // A value the user picks (a county from its list, a product from the
+    // product list) is heard as the same value typed is: the cell's new
+    // name is sent, with the check's verdict on it.
+    void pickedValuesAreHeardAsTyped_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a county typed") << "typed";
+        QTest::newRow("a county picked from its list") << "county";
+        QTest::newRow("a product picked from the list") << "product";
+    }
+    void pickedValuesAreHeardAsTyped() {
+        QFETCH(QString, how);
+        Folder folder;
+        UiScript ui;
+        TestSupport::AccessibleEvents events;
+        if (!events.live()) QSKIP("heard on the accessibility bus: the test's _a11y run");
+        // Each cell the pick fills, and what it holds afterwards.
+        QList<std::pair<QPoint, QString>> filled;
+        const auto heard = [&](Dazozuvi::ReportGrid& grid) {
+            const QList<TestSupport::AccessibleEvents::Event> all = events.all();
+            for (const auto& [at, value] : filled) {
+                QCOMPARE(grid.text(at.x(), at.y()), value);
+                const QString path = cellPath(grid, at.x(), at.y());
+                QVERIFY2(std::any_of(all.cbegin(), all.cend(),
+                                     [&](const auto& event) {
+                                         return event.type == QAccessible::NameChanged && event.path == path;
+                                     }),
+                         qPrintable(value + QStringLiteral(" was not heard")));
+                QCOMPARE(events.name(path), value);
+            }
+        };
+        if (how == u"product") {
+            ZozedizIZ::Globals::EpaList().Add(QStringLiteral("100-200"), QStringLiteral("ROUNDUP"));
+            withSales(
+                ui, {kRow1},
+                [&](Form25& form) {
+                    auto* list = child<Dazozuvi::ReportGrid>(form, "fpEpaList");
+                    list->setFocus();
+                    list->setActiveCell(1, 1);
+                    events.clear();
+                    QTest::keyClick(list, Qt::Key_Return);
+                    TestSupport::letKeysArrive();
+                    filled = {{QPoint(1, 2), QStringLiteral("100-200")}, {QPoint(2, 2), QStringLiteral("ROUNDUP")}};
+                    heard(form.Grid());
+                    // The keys are back in the grid, on the row's next cell.
+                    QTRY_VERIFY(form.Grid().hasFocus());
+                    QCOMPARE(events.focused(), cellPath(form.Grid(), 3, 2));
+                },
+                1, 2);
+            return;
+        }
+        Vezedad::Globals::Configuration().setCountySelectorBehavior(0);
+        Vezedad::Globals::Configuration().setCountySelectorDefault(QString());
+        withForm<CountyForm>(ui, [&](CountyForm& form) {
+            Dazozuvi::ReportGrid& grid = form.Grid();
+            setRows(form, {QStringLiteral("100-200|ROUNDUP||1 MAIN ST")});
+            grid.setFocus();
+            grid.setActiveCell(3, 1);
+            events.clear();
+            if (how == u"typed") {
+                type(grid, QStringLiteral("01"));
+                press(grid, Qt::Key_Tab);
+            } else {
+                // Entering the county column opens its list.
+                grid.setActiveCell(2, 1);
+                ui.expectModal([](QDialog& d) {
+                    auto* list = d.findChild<QListWidget*>(QStringLiteral("lstCountyCodes"));
+                    d.activateWindow();
+                    QVERIFY(QTest::qWaitForWindowActive(&d));
+                    QTest::keyClick(list, Qt::Key_Down); // the first county
+                    QTest::keyClick(list, Qt::Key_Return);
+                    TestSupport::letKeysArrive();
+                });
+                press(grid, Qt::Key_Tab);
+                QTRY_VERIFY(grid.hasFocus());
+            }
+            filled = {{QPoint(3, 1), QStringLiteral("01")}};
+            heard(grid);
+            QCOMPARE(grid.activeCol(), 4);
+            // The name came while the county cell had the focus.
+            QVERIFY(heardWhileFocused(events, cellPath(grid, 3, 1), QAccessible::NameChanged));
         });
     }
 

@@ -97,6 +97,7 @@ struct Window {
     static QWidget* focus() { return QApplication::focusWidget(); }
     static void key(int key, Qt::KeyboardModifiers modifiers = {}) {
         QTest::keyClick(focus(), Qt::Key(key), modifiers);
+        TestSupport::letKeysArrive();
     }
     static void type(const QString& text) {
         for (QChar c : text) {
@@ -104,6 +105,7 @@ struct Window {
                 QTest::keyClicks(focus(), QString(c));
             else // a key the test library cannot name: just its text
                 QTest::sendKeyEvent(QTest::Click, focus(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+            TestSupport::letKeysArrive();
         }
     }
     QString editorText() const {
@@ -707,16 +709,16 @@ private slots:
         QCOMPARE(w.grid->text(col, row), typed);
         QCOMPARE(cell->text(QAccessible::Name), typed);
         if (events.live()) {
+            // The bus carries no value for a cell: the new name is what a
+            // screen reader hears.
             QCOMPARE(events.about(cell, QAccessible::NameChanged).size(), 1);
-            const auto values = events.about(cell, QAccessible::ValueChanged);
-            QCOMPARE(values.size(), 1);
-            QCOMPARE(values.at(0).value.toString(), typed);
+            QCOMPARE(events.name(events.pathOf(cell)), typed);
             // Typed over with the same text, nothing changed: nothing is sent.
             events.clear();
             w.grid->setActiveCell(col, row);
             w.type(typed);
             Window::key(Qt::Key_Return);
-            QVERIFY(events.about(cell, QAccessible::ValueChanged).isEmpty());
+            QVERIFY(events.about(cell, QAccessible::NameChanged).isEmpty());
         }
         // Emptied, it is heard by its column again.
         w.grid->clearBlock({col, row, col, row});

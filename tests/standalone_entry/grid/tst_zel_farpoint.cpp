@@ -120,8 +120,12 @@ void postClick(QWidget* button) {
 // Types into the focused cell, its editor once the first key opened it, and
 // ends the edit with Enter.
 void typeInto(const QString& text) {
-    for (const QChar c : text) QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    for (const QChar c : text) {
+        QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        TestSupport::letKeysArrive();
+    }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    TestSupport::letKeysArrive();
 }
 
 QPushButton* exitButton(QDialog& d, int i) {
@@ -256,8 +260,8 @@ private slots:
         QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("X1234567"));
         if (events.live()) {
             QCOMPARE(events.about(cell, QAccessible::NameChanged).size(), 1);
-            QCOMPARE(events.about(cell, QAccessible::ValueChanged).size(), 1);
             QCOMPARE(events.about(cell, QAccessible::DescriptionChanged).size(), 1);
+            QCOMPARE(events.description(events.pathOf(cell)), QStringLiteral("Refused: ") + refused);
         }
 
         // A warning from the whole-form check; the refusal stays.
@@ -274,6 +278,7 @@ private slots:
         if (events.live()) {
             QCOMPARE(events.about(cell, QAccessible::DescriptionChanged).size(), 1);
             QCOMPARE(events.about(cell, QAccessible::NameChanged).size(), 1);
+            QCOMPARE(events.description(events.pathOf(cell)), QString());
         }
         // Mended by the program's check.
         form.grid->setText(1, 1, QStringLiteral("T1234567"));
