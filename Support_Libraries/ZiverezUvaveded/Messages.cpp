@@ -263,10 +263,16 @@ QString SubmitMetadataRequest::XmlText() const {
 
 void SubmitMetadataResponse::Deserialize(const QDomDocument& reply) {
     const QDomNodeList tickets = reply.elementsByTagName(QStringLiteral("Ticket"));
+    // Every ticket the reply names, each once: a reply that names two gives
+    // no number the files could go under.
+    for (int i = 0; i < tickets.size(); ++i) {
+        const QString text = tickets.at(i).toElement().text().trimmed();
+        if (!m_tickets.contains(text)) m_tickets.append(text);
+    }
     if (!tickets.isEmpty())
         if (const std::optional<qint32> ticket = ticketIn(tickets.at(0).toElement().text())) {
             m_ticket = *ticket;
-            m_hasTicket = true;
+            m_hasTicket = m_tickets.size() == 1;
         }
     const QDomNodeList locations = reply.elementsByTagName(QStringLiteral("Location"));
     if (!locations.isEmpty()) m_location = locations.at(0).toElement().text();

@@ -5,6 +5,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -149,8 +150,11 @@ public:
 
     // Inside the library only.
     void Deserialize(const QDomDocument& reply);
-    // True when the reply held a "Ticket" with a number above 0.
+    // True when the reply held a "Ticket" with a number above 0, and named
+    // no other.
     bool HasTicket() const { return m_hasTicket; }
+    // The texts of the reply's "Ticket" elements, each once, in order.
+    const QStringList& TicketsNamed() const { return m_tickets; }
 
 private:
     friend class Proxy;
@@ -159,6 +163,7 @@ private:
     QString m_location;
     qint32 m_ticket = 0;
     bool m_hasTicket = false;
+    QStringList m_tickets;
 };
 
 using SubmitMetadataResponsePtr = std::shared_ptr<SubmitMetadataResponse>;

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace VezirodEdovud {
 
 using Vezedad::ErrorInfo;
@@ -45,6 +47,15 @@ QDomDocument parseReply(const QByteArray& body) {
 
 QString statusLine(const QString& status, const QString& text) {
     return QStringLiteral("Http Status ") + status + QStringLiteral(": ") + text;
+}
+
+// "1000 and 1001", "1, 2 and 3"; a text that is no plain number is quoted.
+QString namedList(QStringList texts) {
+    for (QString& text : texts)
+        if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
+            text = QLatin1Char('"') + text + QLatin1Char('"');
+    const QString last = texts.takeLast();
+    return texts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
 // The body of a request that creates something on the service. When the
@@ -261,6 +272,16 @@ SubmitMetadataResponsePtr Proxy::ReadSubmissionReply(int status, const QString& 
         response->Deserialize(parseReply(body));
         // Uploading under a made-up or rounded ticket would file the report
         // nowhere, or under another filer's submission.
+        const QStringList named = response->TicketsNamed();
+        if (named.size() > 1)
+            throw ErrorInfo(Vezedad::errUnexpectedHttpStatus,
+                            statusLine(QString::number(status), statusText) +
+                                QStringLiteral("\r\nThe filing service accepted the submission record but its "
+                                               "reply named %1 submission numbers, %2, so the number your files "
+                                               "would go under is not known; nothing was uploaded.")
+                                    .arg(named.size() == 2 ? QStringLiteral("two") : QString::number(named.size()))
+                                    .arg(namedList(named)),
+                            QString());
         if (!response->HasTicket())
             throw ErrorInfo(Vezedad::errUnexpectedHttpStatus,
                             statusLine(QString::number(status), statusText) +
