@@ -190,6 +190,9 @@ public:
     // known): a receipt is only theirs when it names that ticket.
     qint32 SentTicket() const { return m_sentTicket; }
     void setSentTicket(qint32 ticket) { m_sentTicket = ticket; }
+    // The report year the files were sent for (0 when not known).
+    qint32 SentYear() const { return m_sentYear; }
+    void setSentYear(qint32 year) { m_sentYear = year; }
 
 private:
     bool m_compliant = false;
@@ -197,6 +200,7 @@ private:
     qint32 m_reportYear = 0;
     qint32 m_ticket = 0;
     qint32 m_sentTicket = 0;
+    qint32 m_sentYear = 0;
     bool m_receiptRead = false;
 };
 

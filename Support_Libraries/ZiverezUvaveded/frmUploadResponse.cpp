@@ -63,6 +63,15 @@ QString filesTable(const UploadFileResponse& reply) {
     return table + QStringLiteral("</tbody></table>");
 }
 
+// The page's heading: the year the receipt names, else the year the files
+// were sent for; a receipt without a year of its own never heads the page
+// with 0.
+QString heading(const UploadFileResponse& reply) {
+    const qint32 year = reply.ReportYear() > 0 ? reply.ReportYear() : reply.SentYear();
+    return QStringLiteral("<html><body><h1>ZOV Report") +
+           (year > 0 ? QStringLiteral(" for ") + QString::number(year) : QString()) + QStringLiteral("</h1>\r\n");
+}
+
 } // namespace
 
 frmUploadResponse::frmUploadResponse(QWidget* parent) : QDialog(parent) {
@@ -193,8 +202,7 @@ QString frmUploadResponse::failureText(const Vezedad::ErrorInfo& error, const QS
 
 QString frmUploadResponse::ReceiptPage(const UploadFileResponse& reply) {
     const QString crlf = QStringLiteral("\r\n");
-    QString page = QStringLiteral("<html><body><h1>ZOV Report for ") + QString::number(reply.ReportYear()) +
-                   QStringLiteral("</h1>") + crlf;
+    QString page = heading(reply);
     page += QStringLiteral("<h2>Upload Succeeded!</h2>") +
             QStringLiteral("<p>Your files were uploaded to ZOV Support <b>successfully.</b> ") +
             QStringLiteral("Your report has been assigned a submission number of <b>") +
@@ -211,11 +219,7 @@ bool frmUploadResponse::ConfirmsTicket(const UploadFileResponse& reply) {
 
 QString frmUploadResponse::UnconfirmedTicketPage(const UploadFileResponse& reply) {
     const QString crlf = QStringLiteral("\r\n");
-    // A receipt without a year of its own is headed by the year the files
-    // were sent for.
-    const qint32 year = reply.ReportYear() > 0 ? reply.ReportYear() : modGlobals::CurrentReportYear();
-    QString page = QStringLiteral("<html><body><h1>ZOV Report for ") + QString::number(year) + QStringLiteral("</h1>") +
-                   crlf + QStringLiteral("<h2>Receipt Incomplete</h2>");
+    QString page = heading(reply) + QStringLiteral("<h2>Receipt Incomplete</h2>");
     const QString gave = reply.Ticket() > 0 ? QStringLiteral("it named another submission number")
                                             : QStringLiteral("it named no submission number");
     if (reply.SentTicket() > 0) {
@@ -239,8 +243,7 @@ QString frmUploadResponse::UnconfirmedTicketPage(const UploadFileResponse& reply
 
 QString frmUploadResponse::UnreadReceiptPage(const UploadFileResponse& reply) {
     const QString crlf = QStringLiteral("\r\n");
-    return QStringLiteral("<html><body><h1>ZOV Report for ") + QString::number(reply.ReportYear()) +
-           QStringLiteral("</h1>") + crlf + QStringLiteral("<h2>Receipt Could Not Be Read</h2>") +
+    return heading(reply) + QStringLiteral("<h2>Receipt Could Not Be Read</h2>") +
            QStringLiteral("<p>Your files were sent to ZOV Support under the submission number <b>") +
            QString::number(reply.Ticket()) + QStringLiteral("</b>, but the service's receipt could not be read.</p>") +
            crlf +

@@ -59,6 +59,11 @@ TestSupport::Behaviour fault(Fault kind) {
     return behaviour;
 }
 
+// The receipt's entries for the two report files every test uploads.
+const QByteArray kBothFiles = "<FileDescription><Name>M2023.txt</Name><Length>9</Length><Compliant>true</Compliant>"
+                              "</FileDescription><FileDescription><Name>P2023.txt</Name><Length>3000</Length>"
+                              "<Compliant>true</Compliant></FileDescription>";
+
 QString pageText(const QWidget& window) {
     return window.findChild<QTextBrowser*>(QStringLiteral("WebBrowser1"))->toPlainText();
 }
@@ -449,6 +454,50 @@ private Q_SLOTS:
         QCOMPARE(m_service->requests(Route::Upload).size(), 1);
         QCOMPARE(m_service->requests(Route::Upload).at(0).relativePath,
                  QStringLiteral("Submission/2023/4711/ZelFiles2023.zip"));
+    }
+
+    // The files go under the year their submission record names, which may
+    // not be the report model's: in the record, the archive's name and the
+    // address they are sent to, and the receipt's page says that year.
+    void filesGoUnderTheRecordsYear() {
+        m_request->Metadata().setReportYear(2021);
+        m_service->setNextTicket(4711);
+        UiScript ui;
+        QString text;
+        QCOMPARE(uploadEveryFile(ui, text), uprSuccess);
+        QVERIFY(m_service->requests(Route::Submission).at(0).body.contains("<ReportYear>2021</ReportYear>"));
+        QCOMPARE(m_service->requests(Route::Upload).at(0).relativePath,
+                 QStringLiteral("Submission/2021/4711/ZelFiles2021.zip"));
+        QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("ZelZipUpload/ZelFiles2021.zip"))));
+        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("ZelZipUpload/ZelFiles2023.zip"))));
+        QVERIFY2(text.simplified().startsWith(QStringLiteral("ZOV Report for 2021 Upload Succeeded!")),
+                 qPrintable(text));
+    }
+
+    void aReceiptWithoutAYearIsHeadedByTheYearSent_data() {
+        QTest::addColumn<QByteArray>("year"); // the receipt's year element
+        QTest::newRow("no year") << QByteArray();
+        QTest::newRow("empty year") << QByteArray("<Year></Year>");
+        QTest::newRow("year not a number") << QByteArray("<Year>soon</Year>");
+        QTest::newRow("year 0") << QByteArray("<Year>0</Year>");
+    }
+
+    // A receipt that gives no year heads the page with the year the files
+    // were sent for, never with 0.
+    void aReceiptWithoutAYearIsHeadedByTheYearSent() {
+        QFETCH(QByteArray, year);
+        m_request->Metadata().setReportYear(2022);
+        m_service->setNextTicket(4711);
+        m_service->setBehaviour(Route::Upload,
+                                answer(200, "<UploadFileResponse>" + year +
+                                                "<Ticket>4711</Ticket><Compliant>true</Compliant><Files>" + kBothFiles +
+                                                "</Files></UploadFileResponse>"));
+        UiScript ui;
+        QString text;
+        QCOMPARE(uploadEveryFile(ui, text), uprSuccess);
+        QVERIFY2(text.simplified().startsWith(QStringLiteral("ZOV Report for 2022 Upload Succeeded!")),
+                 qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("for 0")));
     }
 
     // The help link of the unreadable-archive page is built like every other
