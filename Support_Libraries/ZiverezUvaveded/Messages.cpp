@@ -152,7 +152,10 @@ FileDescriptionPtr FileDescriptions::AddNew(const QString& fileName, qint32 file
     return item;
 }
 
-void FileDescriptions::Clear() { m_items.clear(); }
+void FileDescriptions::Clear() {
+    m_items.clear();
+    m_repeated.clear();
+}
 
 bool FileDescriptions::Exists(qint32 position) const { return position >= 1 && position <= Count(); }
 bool FileDescriptions::Exists(const QString& name) const { return find(name) >= 0; }
@@ -194,7 +197,9 @@ void FileDescriptions::Deserialize(const QDomNode& node) {
          child = child.nextSiblingElement(QStringLiteral("FileDescription"))) {
         auto item = std::make_shared<FileDescription>();
         item->Deserialize(child);
+        const qint32 before = Count();
         Add(item);
+        if (Count() == before) m_repeated.append(item->Name());
     }
 }
 
@@ -291,6 +296,10 @@ void UploadFileResponse::Deserialize(const QDomDocument& reply) {
     qint32 ticket = 0;
     bool compliant = false;
     auto files = std::make_shared<FileDescriptions>();
+    QStringList tickets;
+    for (QDomElement t = root.firstChildElement(QStringLiteral("Ticket")); !t.isNull();
+         t = t.nextSiblingElement(QStringLiteral("Ticket")))
+        if (const QString text = t.text().trimmed(); !tickets.contains(text)) tickets.append(text);
     try {
         const QDomElement yearElement = root.firstChildElement(QStringLiteral("Year"));
         if (!yearElement.isNull())
@@ -320,6 +329,7 @@ void UploadFileResponse::Deserialize(const QDomDocument& reply) {
     m_receiptRead = true;
     m_reportYear = year;
     m_ticket = ticket;
+    m_tickets = tickets;
     m_compliant = compliant;
     m_files = files;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The XML messages exchanged with the filing service: the request that opens
@@ -73,10 +74,13 @@ public:
 
     // Inside the library only.
     void Deserialize(const QDomNode& node);
+    // The names a reply listed again after their first entry, in order.
+    const QStringList& Repeated() const { return m_repeated; }
 
 private:
     qsizetype find(const QString& name) const;
     std::vector<FileDescriptionPtr> m_items;
+    QStringList m_repeated;
 };
 
 using FileDescriptionsPtr = std::shared_ptr<FileDescriptions>;
@@ -193,6 +197,14 @@ public:
     // The report year the files were sent for (0 when not known).
     qint32 SentYear() const { return m_sentYear; }
     void setSentYear(qint32 year) { m_sentYear = year; }
+    // The names of the files that were sent, when known: a receipt is the
+    // upload's whole answer only when it lists each of them once, and no
+    // other.
+    const std::optional<QStringList>& SentFiles() const { return m_sentFiles; }
+    void setSentFiles(const QStringList& names) { m_sentFiles = names; }
+    // The texts of the receipt's "Ticket" elements, each once: a receipt
+    // that names two confirms neither.
+    const QStringList& TicketsNamed() const { return m_tickets; }
 
 private:
     bool m_compliant = false;
@@ -201,6 +213,8 @@ private:
     qint32 m_ticket = 0;
     qint32 m_sentTicket = 0;
     qint32 m_sentYear = 0;
+    std::optional<QStringList> m_sentFiles;
+    QStringList m_tickets;
     bool m_receiptRead = false;
 };
 

@@ -17,8 +17,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <algorithm>
-
 namespace VezirodEdovud {
 
 using Vezedad::ErrorInfo;
@@ -47,15 +45,6 @@ QDomDocument parseReply(const QByteArray& body) {
 
 QString statusLine(const QString& status, const QString& text) {
     return QStringLiteral("Http Status ") + status + QStringLiteral(": ") + text;
-}
-
-// "1000 and 1001", "1, 2 and 3"; a text that is no plain number is quoted.
-QString namedList(QStringList texts) {
-    for (QString& text : texts)
-        if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
-            text = QLatin1Char('"') + text + QLatin1Char('"');
-    const QString last = texts.takeLast();
-    return texts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
 // The body of a request that creates something on the service. When the
@@ -281,7 +270,7 @@ SubmitMetadataResponsePtr Proxy::ReadSubmissionReply(int status, const QString& 
                                                "reply named %1 submission numbers, %2, so the number your files "
                                                "would go under is not known; nothing was uploaded.")
                                     .arg(named.size() == 2 ? QStringLiteral("two") : QString::number(named.size()))
-                                    .arg(namedList(named)),
+                                    .arg(modGlobals::TicketsText(named)),
                             QString());
         if (!response->HasTicket())
             throw ErrorInfo(Vezedad::errUnexpectedHttpStatus,
