@@ -7,6 +7,7 @@
 #include "Vezedad/foundation/Globals.h"
 #include "Vezedad/foundation/ZelReport.h"
 #include "Vezedad/ui/Ui.h"
+#include "ZiverezUvaveded/cZip.h"
 #include "ZiverezUvaveded/frmTrouble.h"
 
 #include <QAccessible>
@@ -288,9 +289,24 @@ void frmFileList::cmdUpload_Click() {
     Vezedad::Ui::GuardShowError(
         QStringLiteral("VezirodEdovud::frmFileList.cmdUpload_Click"),
         [this] {
+            const QStringList checked = CheckedNames();
+            // One archive takes so many files: more stop the packing, so the
+            // user hears of the limit here, where files can be unchecked.
+            if (checked.size() > cZip::MaxFileSpecs) {
+                const qsizetype over = checked.size() - cZip::MaxFileSpecs;
+                Vezedad::Ui::MsgBox(QStringLiteral("One upload can send at most %1 files, and %2 are checked. Please "
+                                                   "uncheck %3 %4, and then try uploading again.")
+                                        .arg(cZip::MaxFileSpecs)
+                                        .arg(checked.size())
+                                        .arg(over)
+                                        .arg(over == 1 ? QStringLiteral("file") : QStringLiteral("files")),
+                                    Vezedad::Ui::vbOKOnly | Vezedad::Ui::vbExclamation,
+                                    QStringLiteral("Too Many Files"), this);
+                return;
+            }
             // Checked before the names go into the chosen-files collection, which
             // would keep only one of them without a word.
-            const QStringList clash = namesDifferingInCase(CheckedNames());
+            const QStringList clash = namesDifferingInCase(checked);
             if (!clash.isEmpty()) {
                 Vezedad::Ui::MsgBox(
                     QStringLiteral("The files ") + quotedList(clash) +

@@ -538,6 +538,39 @@ private Q_SLOTS:
             QVERIFY(text.contains(QStringLiteral("Please include this number in all inquiries about your report")));
     }
 
+    // One archive takes at most 1022 files: with more checked, the user is
+    // told the limit before anything is packed or sent, and the list stays
+    // open to uncheck some; 1022 go.
+    void theLimitOfFilesIsNamedBeforeAnythingIsSent() {
+        for (int i = 0; i < 1021; ++i)
+            writeFile(m_dir->filePath(QStringLiteral("S%1.txt").arg(i, 4, 10, QChar(u'0'))), "0|");
+        UiScript ui;
+        QString page;
+        ui.expectModal([&](QDialog& list) {
+            ui.expectBox();
+            button(list, "cmdUpload")->click();
+            QVERIFY(list.isVisible());
+            QCOMPARE(ui.boxes().size(), 1);
+            QCOMPARE(ui.boxes().at(0).title, QStringLiteral("Too Many Files"));
+            QCOMPARE(ui.boxes().at(0).prompt, QStringLiteral("One upload can send at most 1022 files, and 1023 are "
+                                                             "checked. Please uncheck 1 file, and then try uploading "
+                                                             "again."));
+            QVERIFY(m_service->requests(Route::Submission).isEmpty());
+            QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("ZelZipUpload"))));
+            auto* files = list.findChild<QListWidget*>(QStringLiteral("lstFiles"));
+            files->item(0)->setCheckState(Qt::Unchecked);
+            button(list, "cmdUpload")->click();
+        });
+        ui.expectModal([&](QDialog& response) {
+            page = pageText(response);
+            button(response, "cmdDone")->click();
+        });
+        QCOMPARE(Uploader().SendReport(m_request.get(), m_dir->path()), uprSuccess);
+        QCOMPARE(ui.boxes().size(), 1);
+        QVERIFY2(page.contains(QStringLiteral("Upload Succeeded!")), qPrintable(page.left(300)));
+        QCOMPARE(FilingService::zipEntries(m_service->requests(Route::Upload).at(0).body).size(), 1022);
+    }
+
     // The files go under the year their submission record names, which may
     // not be the report model's: in the record, the archive's name and the
     // address they are sent to, and the receipt's page says that year.
