@@ -104,6 +104,7 @@ frmFileList::frmFileList(QWidget* parent) : QDialog(parent) {
     lstFiles->setObjectName(QStringLiteral("lstFiles"));
     lstFiles->setFont(Vezedad::Ui::NamedFont(QStringLiteral("Arial"), 9.75));
     Vezedad::Ui::SetAccessibleName(*lstFiles, QStringLiteral("Report Files to Upload"));
+    Vezedad::Ui::MakeTickList(*lstFiles);
 
     const QFont buttonFont = Vezedad::Ui::NamedFont(QStringLiteral("Times New Roman"), 12.0, true);
     cmdUpload = new QPushButton(QStringLiteral("Step 2. &Upload Report to RUR"), this);
@@ -198,7 +199,8 @@ void frmFileList::FillFileList() {
                 auto* item =
                     new QListWidgetItem(name + QStringLiteral(" (cannot be sent: ") + why + QLatin1Char(')'), lstFiles);
                 // Greyed and clear: heard, like every file of the list, as
-                // a tick box that says whether the file goes.
+                // a tick box that says whether the file goes, and as
+                // disabled; the arrow keys reach it.
                 item->setFlags(Qt::ItemIsUserCheckable);
                 item->setCheckState(Qt::Unchecked);
                 continue;
