@@ -169,6 +169,14 @@ QString ZelReport::YearFolderPath(const QString& root, qint16 year) const {
 
 QString ZelReport::ReportPath() { return YearFolderPath(ReportRootPath(), ReportYear()); }
 
+std::optional<qint16> ZelReport::YearOfFolder(const QString& folder) {
+    static const QRegularExpression named(QStringLiteral("\\AZOV([0-9]{4})\\z"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = named.match(Globals::FSO().GetFileName(QDir::cleanPath(folder)));
+    if (!match.hasMatch()) return std::nullopt;
+    return qint16(match.captured(1).toInt());
+}
+
 void ZelReport::ConfirmReportFolder() { confirmFolder(ReportPath(), false); }
 
 void ZelReport::confirmFolder(const QString& folder, bool identityMustFit, bool keepIdentity) {

@@ -51,6 +51,10 @@ public:
     // ("A00.txt.zidivo-saving-k3J9xQab"), an editor's backup ("A00.txt~", "M2013.txt.bak").
     static bool IsReportFileName(const QString& name, qint32 formType, qint32 fileType);
     QString ReportPath();
+    // The year a folder's name gives when it is named as a year folder is
+    // ("ZOV" and four digits, letter case aside), whether or not that year
+    // is in the range.
+    static std::optional<qint16> YearOfFolder(const QString& folder);
     QString ReportRootPath();
     // Like a year change: the identity is saved into the current year folder
     // first (asking as a year change does when it cannot be), and the new

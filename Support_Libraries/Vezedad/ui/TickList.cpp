@@ -107,8 +107,7 @@ public:
     // QAccessibleActionInterface: a tick box the user may tick toggles.
     QStringList actionNames() const override {
         const QListWidgetItem* it = item();
-        if (!isTickBox(it) || !(it->flags() & Qt::ItemIsEnabled) || !(it->flags() & Qt::ItemIsUserCheckable))
-            return {};
+        if (!isTickBox(it) || !(it->flags() & Qt::ItemIsEnabled) || !(it->flags() & Qt::ItemIsUserCheckable)) return {};
         return {toggleAction()};
     }
     void doAction(const QString& name) override {

@@ -230,15 +230,56 @@ void Controller::UploadReport() {
                                 QStringLiteral("Uploading Report"), mobjForm.get());
             return;
         }
+        const qint16 year = UploadYear(folder);
+        if (year == 0) return;
         VezirodEdovud::SubmitMetadataRequest request;
-        request.Metadata().setReportYear(m_report.ReportYear());
+        request.Metadata().setReportYear(year);
         request.Metadata().setClientOption(m_option);
         request.Metadata().setClientVersion(m_version->ToString());
         request.setIdentity(m_report.Identity());
         const qint32 result =
             uploadRunner() ? uploadRunner()(request, folder) : VezirodEdovud::Uploader().SendReport(&request, folder);
         if (result == VezirodEdovud::uprNoConnection) modGlobals::ShowNoConnection();
+        // Gone since it was chosen: a share that went offline, a folder
+        // removed.
+        if (result == VezirodEdovud::uprNoReportFolder)
+            Vezedad::Ui::MsgBox(QStringLiteral("The folder ") + folder +
+                                    QStringLiteral(" is not there (it may be on a network share or a removable "
+                                                   "disk that is not connected). Nothing was sent."),
+                                Vezedad::Ui::vbOKOnly | Vezedad::Ui::vbExclamation, QStringLiteral("Uploading Report"),
+                                mobjForm.get());
     });
+}
+
+qint16 Controller::UploadYear(const QString& folder) {
+    const qint16 chosen = m_report.ReportYear();
+    const std::optional<qint16> named = Vezedad::ZelReport::YearOfFolder(folder);
+    if (named == chosen) return chosen;
+    // Files of another year's folder go under that year, and a folder that
+    // names no year goes under the chosen one, each only once the user says
+    // so: a report filed under the wrong year cannot be taken back from here.
+    // Enter answers No: nothing is sent.
+    const QString title = QStringLiteral("ZOV Report Upload Utility");
+    const qint32 style = Vezedad::Ui::vbYesNo | Vezedad::Ui::vbQuestion | Vezedad::Ui::vbDefaultButton2;
+    if (named && m_report.ValidateReportYear(*named)) {
+        const QString year = QString::number(*named);
+        const qint32 answer = Vezedad::Ui::MsgBox(
+            QStringLiteral("The folder ") + folder + QStringLiteral(" holds the report files for ") + year +
+                QStringLiteral(", but the report year chosen in the Control Center is ") + QString::number(chosen) +
+                QStringLiteral(".\r\nUpload its files as the report for ") + year +
+                QStringLiteral("?\r\n(No sends nothing.)"),
+            style, title, mobjForm.get());
+        return answer == Vezedad::Ui::vbYes ? *named : 0;
+    }
+    const qint32 answer = Vezedad::Ui::MsgBox(
+        QStringLiteral("The name of the folder ") + folder +
+            QStringLiteral(" does not say which report year its files are for (a report folder is named ZOV and "
+                           "the year, from ") +
+            QString::number(m_report.ReportYearMin()) + QStringLiteral(" to ") +
+            QString::number(m_report.ReportYearMax()) + QStringLiteral(").\r\nUpload its files as the report for ") +
+            QString::number(chosen) + QStringLiteral(", the year chosen in the Control Center?\r\n(No sends nothing.)"),
+        style, title, mobjForm.get());
+    return answer == Vezedad::Ui::vbYes ? chosen : 0;
 }
 
 void Controller::ValidateFile(qint32 formType) {

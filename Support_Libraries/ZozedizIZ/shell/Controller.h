@@ -96,6 +96,10 @@ private:
     void PickReportRoot();
     void PickReportYear();
     QString GetReportFolder();
+    // The report year a folder's files go under, once the user has agreed
+    // where it is not plainly the Control Center's; 0 when the user sends
+    // nothing.
+    qint16 UploadYear(const QString& folder);
     void TryOpen(qint32 formType, bool perApplicator, bool blnNew);
     void UploadReport();
 

@@ -1,3 +1,4 @@
+#include "support/FilingService.h"
 #include "support/TestSupport.h"
 #include "support/UiScript.h"
 
@@ -15,6 +16,7 @@
 #include "Vezedad/validation/ValidationResult.h"
 #include "Vezedad/validation/ValidationTypes.h"
 #include "Vezedad/validation/Validator.h"
+#include "ZiverezUvaveded/Globals.h"
 #include "ZiverezUvaveded/Messages.h"
 #include "ZiverezUvaveded/Uploader.h"
 #include "ZozedizIZ/shell/Controller.h"
@@ -29,6 +31,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -42,6 +45,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QWindow>
 
 #include <cstdio>
@@ -494,9 +498,11 @@ private slots:
 
         ui.expectBox(Vezedad::Ui::vbNo);
         ui.expectFolder(m_files.path());
+        ui.expectBox(Vezedad::Ui::vbYes); // its name gives no year: the Control Center's
         click("cmdUpload");
         QCOMPARE(uploads().size(), 2);
         QCOMPARE(uploads().at(1).folder, m_files.path());
+        QCOMPARE(uploads().at(1).year, qint16(2024));
         const Vezedad::Ui::DialogRequest picker = ui.dialogs().at(0);
         QCOMPARE(picker.title, QStringLiteral("Select the Drive and Directory that contains your files"));
         QVERIFY(!picker.file.allowNewFolder);
@@ -507,8 +513,108 @@ private slots:
         ui.expectBox();
         click("cmdUpload");
         QCOMPARE(uploads().size(), 2);
-        QCOMPARE(ui.boxes().at(3).title, QStringLiteral("Uploading Report"));
-        QCOMPARE(ui.boxes().at(3).prompt, QStringLiteral("Upload cancelled: no file location."));
+        QCOMPARE(ui.boxes().at(4).title, QStringLiteral("Uploading Report"));
+        QCOMPARE(ui.boxes().at(4).prompt, QStringLiteral("Upload cancelled: no file location."));
+    }
+
+    void filesGoUnderTheirFoldersYear_data() {
+        QTest::addColumn<QString>("name");  // of the folder picked
+        QTest::addColumn<qint32>("answer"); // to the year question; 0: none is asked
+        QTest::addColumn<int>("year");      // the upload's; 0: nothing is sent
+        QTest::addColumn<QString>("asked"); // after the folder's path
+        const QString other = QStringLiteral(" holds the report files for 2022, but the report year chosen in the "
+                                             "Control Center is 2024.\r\nUpload its files as the report for "
+                                             "2022?\r\n(No sends nothing.)");
+        const QString none = QStringLiteral(" does not say which report year its files are for (a report folder is "
+                                            "named ZOV and the year, from 2000 to %1).\r\nUpload its files as the "
+                                            "report for 2024, the year chosen in the Control Center?\r\n(No sends "
+                                            "nothing.)")
+                                 .arg(QDate::currentDate().year());
+        const qint32 yes = Vezedad::Ui::vbYes;
+        const qint32 no = Vezedad::Ui::vbNo;
+        QTest::newRow("another year's folder, yes") << "ZOV2022" << yes << 2022 << other;
+        QTest::newRow("another year's folder, no") << "ZOV2022" << no << 0 << other;
+        QTest::newRow("named in small letters") << "zov2022" << yes << 2022 << other;
+        QTest::newRow("the year's folder of another root") << "ZOV2024" << qint32(0) << 2024 << QString();
+        QTest::newRow("no year, yes") << "Reports" << yes << 2024 << none;
+        QTest::newRow("no year, no") << "Reports" << no << 0 << none;
+        QTest::newRow("a year before the range") << "ZOV1999" << yes << 2024 << none;
+        QTest::newRow("a year after the range")
+            << QStringLiteral("ZOV%1").arg(QDate::currentDate().year() + 1) << yes << 2024 << none;
+        QTest::newRow("more after the year") << "ZOV2022 old" << yes << 2024 << none;
+    }
+
+    // The files go under the year of the folder they come from: where that is
+    // not the Control Center's year, or the folder's name gives none, the
+    // user is asked first, and Enter sends nothing.
+    void filesGoUnderTheirFoldersYear() {
+        QFETCH(QString, name);
+        QFETCH(qint32, answer);
+        QFETCH(int, year);
+        QFETCH(QString, asked);
+        const QString folder = m_files.filePath(name);
+        QVERIFY(QDir().mkpath(folder));
+        UiScript ui;
+        ui.expectBox(Vezedad::Ui::vbNo);
+        ui.expectFolder(folder);
+        if (answer) ui.expectBox(answer);
+        click("cmdUpload");
+        QCOMPARE(uploads().size(), year ? 1 : 0);
+        if (year) {
+            QCOMPARE(uploads().at(0).year, qint16(year));
+            QCOMPARE(uploads().at(0).folder, folder);
+        }
+        QCOMPARE(ui.boxes().size(), answer ? 2 : 1);
+        if (!answer) return;
+        const Vezedad::Ui::MessageBoxCall question = ui.boxes().at(1);
+        QCOMPARE(question.title, QStringLiteral("ZOV Report Upload Utility"));
+        QCOMPARE(question.prompt,
+                 (asked.startsWith(QStringLiteral(" holds")) ? QStringLiteral("The folder ")
+                                                             : QStringLiteral("The name of the folder ")) +
+                     folder + asked);
+        QCOMPARE(question.buttons & 7, qint32(Vezedad::Ui::vbYesNo));
+        QVERIFY(question.buttons & Vezedad::Ui::vbDefaultButton2);
+    }
+
+    // The whole road, to a stand-in of the filing service: the files of
+    // another year's folder are filed under that year, in the submission
+    // record and in the address of the archive, and the receipt says so.
+    void anotherYearsFilesAreFiledUnderTheirYear() {
+        TestSupport::FilingService service;
+        service.useForThisThread();
+        VezirodEdovud::Globals::Release();
+        service.setNextTicket(4711);
+        Controller::setUploadRunner({});
+        const auto stub = qScopeGuard([] {
+            Controller::setUploadRunner([](const VezirodEdovud::SubmitMetadataRequest& r, const QString& folder) {
+                uploads().append({r.Metadata().ReportYear(), r.Metadata().ClientOption(), r.Metadata().Client(),
+                                  r.Metadata().ClientVersion(), r.Identity(), folder});
+                return uploadResult();
+            });
+            VezirodEdovud::Globals::Release();
+        });
+        const QString folder = m_files.filePath(QStringLiteral("ZOV2022"));
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + QStringLiteral("/M2022.txt"), kGood25);
+        UiScript ui;
+        ui.expectBox(Vezedad::Ui::vbNo);
+        ui.expectFolder(folder);
+        ui.expectBox(Vezedad::Ui::vbYes);
+        ui.expectModal([](QDialog& list) { list.findChild<QPushButton*>("cmdUpload")->click(); });
+        QString page;
+        ui.expectModal([&page](QDialog& response) {
+            page = response.findChild<QTextBrowser*>("WebBrowser1")->toPlainText().simplified();
+            response.findChild<QPushButton*>("cmdDone")->click();
+        });
+        click("cmdUpload");
+        const auto submissions = service.requests(TestSupport::Route::Submission);
+        QCOMPARE(submissions.size(), 1);
+        QVERIFY(submissions.at(0).body.contains("<ReportYear>2022</ReportYear>"));
+        const auto sent = service.requests(TestSupport::Route::Upload);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.at(0).relativePath, QStringLiteral("Submission/2022/4711/ZelFiles2022.zip"));
+        QVERIFY2(page.startsWith(QStringLiteral("ZOV Report for 2022 Upload Succeeded!")), qPrintable(page));
+        QCOMPARE(report().ReportYear(), qint16(2024));
     }
 
     void noConnectionNoticeOnlyForNoConnection_data() {
@@ -528,8 +634,17 @@ private slots:
                 QCOMPARE(d.windowTitle(), ZozedizIZ::Globals::GetMessage(ZozedizIZ::kvmNoNetConnectCaption));
                 d.accept();
             });
+        // A folder gone since it was chosen is told, naming it.
+        if (result == VezirodEdovud::uprNoReportFolder) ui.expectBox();
         click("cmdUpload");
         QCOMPARE(uploads().size(), 1);
+        if (result == VezirodEdovud::uprNoReportFolder) {
+            QCOMPARE(ui.boxes().at(1).title, QStringLiteral("Uploading Report"));
+            QCOMPARE(ui.boxes().at(1).prompt, QStringLiteral("The folder ") + report().ReportPath() +
+                                                  QStringLiteral(" is not there (it may be on a network share or a "
+                                                                 "removable disk that is not connected). Nothing was "
+                                                                 "sent."));
+        }
     }
 
     // The report root: the picker may make a new folder; a cancel changes
