@@ -617,6 +617,153 @@ private slots:
         QCOMPARE(report().ReportYear(), qint16(2024));
     }
 
+    void aMissingReportFolderIsToldAtTheStart_data() {
+        QTest::addColumn<QString>("choice");
+        QTest::newRow("make it") << "make it";
+        QTest::newRow("another root") << "another root";
+        QTest::newRow("connected meanwhile") << "connected meanwhile";
+        QTest::newRow("neither") << "neither";
+    }
+
+    // The year folder the program worked in is missing at the next start (a
+    // share not connected): the Control Center says so, naming it, before
+    // anything is made, and the user chooses to make it anew, to choose
+    // another report root, or neither; then a command that works in it asks
+    // again. A folder connected while the question is up is taken as it is.
+    void aMissingReportFolderIsToldAtTheStart() {
+        QFETCH(QString, choice);
+        const QString oldRoot = report().ReportRootPath();
+        const QString folder = report().ReportPath();
+        const QString aside = folder + QStringLiteral(" unplugged");
+        const QString newRoot = m_files.filePath(QStringLiteral("OtherRoot"));
+        report().Identity()->Save();
+        Vezedad::Globals::Configuration().SaveAllSettings();
+        ZozedizIZ::Globals::Release();
+        Vezedad::Globals::Release();
+        QVERIFY(QDir().rename(folder, aside));
+        const auto restore = qScopeGuard([&] {
+            if (!QDir(folder).exists()) QDir().rename(aside, folder);
+            QDir(folder + QStringLiteral(" unplugged")).removeRecursively();
+            // Connected again: the identity takes its file.
+            report().HasReportFolder();
+            report().setReportRootPath(oldRoot);
+            QDir(newRoot).removeRecursively();
+            listen(controller());
+            controller()->Show();
+        });
+        QVERIFY(QDir().mkpath(newRoot + QStringLiteral("/ZOV2024")));
+        QVERIFY(QFile::copy(QStringLiteral(TEST_DATA_DIR "/identity_other.txt"),
+                            newRoot + QStringLiteral("/ZOV2024/identity.txt")));
+
+        UiScript ui;
+        if (choice == QLatin1String("make it")) {
+            ui.expectBox(Vezedad::Ui::vbYes);
+        } else if (choice == QLatin1String("another root")) {
+            ui.expectBox(Vezedad::Ui::vbNo);
+            ui.expectDialogCancel(); // a cancelled picker asks again
+            ui.expectBox(Vezedad::Ui::vbNo);
+            ui.expectFolder(newRoot);
+        } else if (choice == QLatin1String("connected meanwhile")) {
+            ui.expectBox([&](const Vezedad::Ui::MessageBoxCall&) {
+                QDir().rename(aside, folder);
+                return qint32(Vezedad::Ui::vbCancel);
+            });
+        } else {
+            ui.expectBox(Vezedad::Ui::vbCancel);
+        }
+        controller()->Show();
+        QVERIFY(window().isVisible());
+        const Vezedad::Ui::MessageBoxCall question = ui.boxes().value(0);
+        QCOMPARE(question.title, QStringLiteral("Report Folder Not Found"));
+        QCOMPARE(question.prompt, QStringLiteral("The report folder ") + folder +
+                                      QStringLiteral(" is not there. If it is on a network share or a removable "
+                                                     "disk, connect that first, then answer.\r\n\r\nYes makes ") +
+                                      folder +
+                                      QStringLiteral(" anew, as an empty folder.\r\nNo lets you choose another "
+                                                     "report root.\r\nCancel leaves it as it is: nothing is made."));
+        QVERIFY(question.buttons & Vezedad::Ui::vbDefaultButton3);
+        if (choice == QLatin1String("make it")) {
+            QVERIFY(QFile::exists(folder + QStringLiteral("/identity.txt")));
+        } else if (choice == QLatin1String("another root")) {
+            QCOMPARE(report().ReportRootPath(), newRoot);
+            QCOMPARE(report().Identity()->SalesPermitNumber(), QStringLiteral("R99999"));
+            QVERIFY(!QDir(folder).exists());
+        } else if (choice == QLatin1String("connected meanwhile")) {
+            QCOMPARE(report().Identity()->SalesPermitNumber(), kComplete.permit);
+            QCOMPARE(child<QLineEdit>("txtPermitNumber")->text(), kComplete.permit);
+            QCOMPARE(ui.boxes().size(), 1);
+        } else {
+            QVERIFY(!QDir(folder).exists());
+            // A form works in it: asked again, and Cancel opens none.
+            ui.expectBox(Vezedad::Ui::vbCancel);
+            chooseForm(Vezedad::zfotForm25);
+            click("cmdNew");
+            QCOMPARE(ui.boxes().size(), 2);
+            QCOMPARE(ui.boxes().at(1).prompt, question.prompt);
+            QVERIFY(!QDir(folder).exists());
+            // Nothing entered: the way out neither asks nor saves anything.
+            QVERIFY(window().close());
+            QVERIFY(!QDir(folder).exists());
+        }
+    }
+
+    // An upload from a year folder that is gone asks where the files are,
+    // never makes an empty folder in its place: No sends nothing.
+    void uploadWithTheYearFolderGoneAsksWhere() {
+        const QString folder = report().ReportPath();
+        const QString aside = folder + QStringLiteral(" unplugged");
+        QVERIFY(QDir().rename(folder, aside));
+        const auto restore = qScopeGuard([&] { QDir().rename(aside, folder); });
+        const QString elsewhere = m_files.filePath(QStringLiteral("ZOV2024"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        UiScript ui;
+        ui.expectBox(Vezedad::Ui::vbOK); // the identity could not be saved
+        ui.expectBox(Vezedad::Ui::vbNo);
+        ui.expectBox();
+        click("cmdUpload");
+        QVERIFY(uploads().isEmpty());
+        QCOMPARE(ui.boxes().at(1).prompt, QStringLiteral("The report folder ") + folder +
+                                              QStringLiteral(" is not there (it may be on a network share or a "
+                                                             "removable disk that is not connected).\r\nDo you want "
+                                                             "to choose the folder that contains your report files?"));
+        QCOMPARE(ui.boxes().at(2).prompt, QStringLiteral("Upload cancelled: no file location."));
+        ui.expectBox(Vezedad::Ui::vbOK);
+        ui.expectBox(Vezedad::Ui::vbYes);
+        ui.expectFolder(elsewhere);
+        click("cmdUpload");
+        QCOMPARE(uploads().size(), 1);
+        QCOMPARE(uploads().at(0).folder, elsewhere);
+        QVERIFY(!QDir(folder).exists());
+    }
+
+    // A year whose root is gone is not made: the user is asked as at the
+    // start.
+    void aYearChangeUnderARootThatIsGoneAsks() {
+        const QString oldRoot = report().ReportRootPath();
+        const QString share = m_files.filePath(QStringLiteral("Share"));
+        const auto restore = qScopeGuard([&] {
+            report().setReportRootPath(oldRoot);
+            report().ChangeReportYear(2024);
+            QDir(share).removeRecursively();
+        });
+        report().setReportRootPath(share);
+        QVERIFY(QDir(share).removeRecursively());
+        UiScript ui;
+        ui.expectModal([](QDialog& d) {
+            QTest::keyClick(d.findChild<QComboBox*>("cboYear"), Qt::Key_Down);
+            QTest::keyClick(d.findChild<QComboBox*>("cboYear"), Qt::Key_Return);
+        });
+        ui.expectBox(Vezedad::Ui::vbOK); // the identity could not be saved where it was
+        ui.expectBox(Vezedad::Ui::vbYes);
+        click("cmdChangeYear");
+        QCOMPARE(report().ReportYear(), qint16(2023));
+        QCOMPARE(ui.boxes().size(), 2);
+        QCOMPARE(ui.boxes().at(1).title, QStringLiteral("Report Folder Not Found"));
+        QVERIFY(ui.boxes().at(1).prompt.startsWith(QStringLiteral("The report folder ") + share +
+                                                   QStringLiteral("/ZOV2023 is not there.")));
+        QVERIFY(readFile(share + QStringLiteral("/ZOV2023/identity.txt")).contains("|R12345|"));
+    }
+
     void noConnectionNoticeOnlyForNoConnection_data() {
         QTest::addColumn<qint32>("result");
         for (qint32 r = VezirodEdovud::uprSuccess; r <= VezirodEdovud::uprError; ++r)
@@ -937,10 +1084,23 @@ private slots:
                 return with;
             };
         };
+        const bool gone = folder == QLatin1String("gone");
+        const bool opens = command == QLatin1String("blank") || command == QLatin1String("existing");
         const bool savesFirst = !(year || root || command == QLatin1String("exit"));
+        // A form works in the year folder: the one that is gone is told
+        // first, and made anew at the user's word, the typed identity in it.
+        if (opens && gone) ui.expectBox(Vezedad::Ui::vbYes);
         // A save into the folder that is gone is told by the command's
         // handler before it goes on.
-        if (savesFirst && !writable) ui.expectBox(answer(Vezedad::Ui::vbOK));
+        else if (savesFirst && !writable)
+            ui.expectBox(answer(Vezedad::Ui::vbOK));
+        // The files to send or check are looked for elsewhere.
+        const QString elsewhere = m_files.filePath(QStringLiteral("ZOV2024"));
+        if (gone && (command == QLatin1String("upload") || command == QLatin1String("validate folder"))) {
+            QVERIFY(QDir().mkpath(elsewhere));
+            ui.expectBox(Vezedad::Ui::vbYes);
+            ui.expectFolder(elsewhere);
+        }
         if (year) {
             ui.expectModal([](QDialog& d) {
                 auto* years = d.findChild<QComboBox*>("cboYear");
@@ -952,11 +1112,11 @@ private slots:
         } else if (command == QLatin1String("validate file")) {
             ui.expectDialogCancel();
         } else if (command == QLatin1String("validate folder")) {
-            ui.expectBox(Vezedad::Ui::vbYes);
+            if (!gone) ui.expectBox(Vezedad::Ui::vbYes);
             ui.expectModal(progressRuns());
             ui.expectBox();
         } else if (command == QLatin1String("upload")) {
-            ui.expectBox(Vezedad::Ui::vbYes);
+            if (!gone) ui.expectBox(Vezedad::Ui::vbYes);
         } else if (command == QLatin1String("exit") && !writable) {
             // Cancel stays, with the typed address.
             ui.expectBox(answer(Vezedad::Ui::vbCancel));
@@ -1024,7 +1184,7 @@ private slots:
             return;
         }
         QCOMPARE(identityNow, typed);
-        if (writable)
+        if (writable || (opens && gone))
             QVERIFY2(readFile(oldFile).contains(typed.toLatin1()), readFile(oldFile).constData());
         else
             QCOMPARE(prompts.size(), 1);
@@ -1033,6 +1193,7 @@ private slots:
         if (command == QLatin1String("upload")) {
             QCOMPARE(uploads().size(), 1);
             QCOMPARE(uploads().at(0).identity->Email(), typed);
+            QCOMPARE(uploads().at(0).folder, gone ? elsewhere : current);
         }
         if (command == QLatin1String("exit")) QCOMPARE(window().isVisible(), !writable);
     }
