@@ -203,11 +203,13 @@ QString frmUploadResponse::MismatchPage(const UploadFileResponse& reply) {
     QString page = heading(reply);
     page += filing.notFiled.isEmpty() ? QStringLiteral("<h2>Receipt Does Not Match the Upload</h2>")
                                       : QStringLiteral("<h2>Not All Files Were Filed</h2>");
+    const bool filesWhole = filing.notFiled.isEmpty() && filing.notSent.isEmpty() && filing.repeated.isEmpty();
     page += QStringLiteral("<p>Your files were sent to ZOV Support under the submission number <b>") +
             QString::number(reply.SentTicket()) +
-            QStringLiteral("</b>, but the service's receipt does not list exactly the files that were sent") +
-            (filing.otherYear ? QStringLiteral(" for the year they were sent for") : QString()) +
-            QStringLiteral(".</p>") + crlf;
+            (filesWhole ? QStringLiteral("</b>, but the service's receipt files them under another report year.</p>")
+                        : QStringLiteral("</b>, but the service's receipt does not list exactly the files that were "
+                                         "sent.</p>")) +
+            crlf;
     if (filing.otherYear)
         page += QStringLiteral("<p>They were sent as the report for <b>") + QString::number(reply.SentYear()) +
                 QStringLiteral("</b>, but the receipt files them under <b>") + QString::number(reply.ReportYear()) +

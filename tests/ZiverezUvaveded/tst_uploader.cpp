@@ -503,10 +503,15 @@ private Q_SLOTS:
         QTest::newRow("a file not sent") << (kThreeFiles + entry("identity.txt")) << QByteArray("2023") << false
                                          << QStringList{mismatch, filed, notSent, "identity.txt"};
         QTest::newRow("another year") << kThreeFiles << QByteArray("2020") << false
-                                      << QStringList{"ZOV Report for 2020", mismatch,
+                                      << QStringList{"ZOV Report for 2020",
+                                                     mismatch,
+                                                     "Your files were sent to ZOV Support under the submission "
+                                                     "number 4711, but the service's receipt files them under another "
+                                                     "report year.",
                                                      "They were sent as the report for 2023, but the receipt files "
                                                      "them under 2020.",
-                                                     filed, "S2023.txt\n4\nYes"};
+                                                     filed,
+                                                     "S2023.txt\n4\nYes"};
     }
 
     // The receipt is the upload's whole answer only when it lists each file
