@@ -137,6 +137,15 @@ qint32& uploadResult() {
     return result;
 }
 
+// The upload goes no further than the record of what it was given.
+void recordUploads() {
+    Controller::setUploadRunner([](const VezirodEdovud::SubmitMetadataRequest& r, const QString& folder) {
+        uploads().append({r.Metadata().ReportYear(), r.Metadata().ClientOption(), r.Metadata().Client(),
+                          r.Metadata().ClientVersion(), r.Identity(), folder});
+        return uploadResult();
+    });
+}
+
 QStringList& openedFiles() {
     static QStringList list;
     return list;
@@ -338,11 +347,7 @@ private slots:
             first = false;
             report().ChangeReportYear(2024);
             Vezedad::Documentation::setShellOpener(&recordOpen);
-            Controller::setUploadRunner([](const VezirodEdovud::SubmitMetadataRequest& r, const QString& folder) {
-                uploads().append({r.Metadata().ReportYear(), r.Metadata().ClientOption(), r.Metadata().Client(),
-                                  r.Metadata().ClientVersion(), r.Identity(), folder});
-                return uploadResult();
-            });
+            recordUploads();
             listen(controller());
             controller()->Show();
         }
@@ -586,11 +591,7 @@ private slots:
         service.setNextTicket(4711);
         Controller::setUploadRunner({});
         const auto stub = qScopeGuard([] {
-            Controller::setUploadRunner([](const VezirodEdovud::SubmitMetadataRequest& r, const QString& folder) {
-                uploads().append({r.Metadata().ReportYear(), r.Metadata().ClientOption(), r.Metadata().Client(),
-                                  r.Metadata().ClientVersion(), r.Identity(), folder});
-                return uploadResult();
-            });
+            recordUploads();
             VezirodEdovud::Globals::Release();
         });
         const QString folder = m_files.filePath(QStringLiteral("ZOV2022"));
