@@ -1,6 +1,7 @@
 // Arbitrary replies to the submission record. Either the reply gives a
-// ticket, which is a whole number above 0 written as such in the reply's
-// first "Ticket", or it is refused with an error before anything is sent.
+// ticket, which is a whole number above 0 written as such in every "Ticket"
+// of the reply (a reply that names two gives none), or it is refused with an
+// error before anything is sent.
 #include "fuzz_reply_common.h"
 
 #include "Vezedad/foundation/ErrorInfo.h"
@@ -41,5 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString written = tickets.at(0).toElement().text();
     if (digitsValue(written) != response->Ticket())
         replyOracleFails("ticket other than written:", written + " -> " + QString::number(response->Ticket()));
+    for (int i = 1; i < tickets.size(); ++i)
+        if (tickets.at(i).toElement().text().trimmed() != written.trimmed())
+            replyOracleFails("a ticket from a reply that names two:", tickets.at(i).toElement().text());
     return 0;
 }

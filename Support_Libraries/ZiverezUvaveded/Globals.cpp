@@ -6,6 +6,9 @@
 #include "Vezedad/ui/Ui.h"
 #include "ZiverezUvaveded/Proxy.h"
 
+#include <QStringList>
+#include <algorithm>
+
 namespace VezirodEdovud {
 
 namespace modGlobals {
@@ -44,6 +47,15 @@ QDomElement AppendTextElement(QDomElement& parent, const QString& elementName, c
 qint16 CurrentReportYear() { return Vezedad::Globals::ZelReport().ReportYear(); }
 
 std::shared_ptr<Vezedad::Identity> ReportIdentity() { return Vezedad::Globals::ZelReport().Identity(); }
+
+QString TicketsText(QStringList texts) {
+    if (texts.isEmpty()) return QString();
+    for (QString& text : texts)
+        if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
+            text = QLatin1Char('"') + text + QLatin1Char('"');
+    const QString last = texts.takeLast();
+    return texts.isEmpty() ? last : texts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
 
 } // namespace modGlobals
 

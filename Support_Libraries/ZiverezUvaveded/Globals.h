@@ -2,6 +2,7 @@
 #include "ZiverezUvaveded/VezirodEdovudExport.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QDomDocument;
@@ -51,6 +52,10 @@ QDomElement AppendTextElement(QDomElement& parent, const QString& elementName, c
 // The report model's current year and its filer identity.
 qint16 CurrentReportYear();
 std::shared_ptr<Vezedad::Identity> ReportIdentity();
+
+// The tickets a reply named, as the user reads them: "1000 and 1001", "1, 2
+// and 3"; a text that is no plain number is quoted.
+QString TicketsText(QStringList texts);
 
 } // namespace modGlobals
 

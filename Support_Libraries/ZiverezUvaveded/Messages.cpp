@@ -152,7 +152,10 @@ FileDescriptionPtr FileDescriptions::AddNew(const QString& fileName, qint32 file
     return item;
 }
 
-void FileDescriptions::Clear() { m_items.clear(); }
+void FileDescriptions::Clear() {
+    m_items.clear();
+    m_repeated.clear();
+}
 
 bool FileDescriptions::Exists(qint32 position) const { return position >= 1 && position <= Count(); }
 bool FileDescriptions::Exists(const QString& name) const { return find(name) >= 0; }
@@ -194,7 +197,9 @@ void FileDescriptions::Deserialize(const QDomNode& node) {
          child = child.nextSiblingElement(QStringLiteral("FileDescription"))) {
         auto item = std::make_shared<FileDescription>();
         item->Deserialize(child);
+        const qint32 before = Count();
         Add(item);
+        if (Count() == before) m_repeated.append(item->Name());
     }
 }
 
@@ -263,10 +268,16 @@ QString SubmitMetadataRequest::XmlText() const {
 
 void SubmitMetadataResponse::Deserialize(const QDomDocument& reply) {
     const QDomNodeList tickets = reply.elementsByTagName(QStringLiteral("Ticket"));
+    // Every ticket the reply names, each once: a reply that names two gives
+    // no number the files could go under.
+    for (int i = 0; i < tickets.size(); ++i) {
+        const QString text = tickets.at(i).toElement().text().trimmed();
+        if (!m_tickets.contains(text)) m_tickets.append(text);
+    }
     if (!tickets.isEmpty())
         if (const std::optional<qint32> ticket = ticketIn(tickets.at(0).toElement().text())) {
             m_ticket = *ticket;
-            m_hasTicket = true;
+            m_hasTicket = m_tickets.size() == 1;
         }
     const QDomNodeList locations = reply.elementsByTagName(QStringLiteral("Location"));
     if (!locations.isEmpty()) m_location = locations.at(0).toElement().text();
@@ -285,6 +296,10 @@ void UploadFileResponse::Deserialize(const QDomDocument& reply) {
     qint32 ticket = 0;
     bool compliant = false;
     auto files = std::make_shared<FileDescriptions>();
+    QStringList tickets;
+    for (QDomElement t = root.firstChildElement(QStringLiteral("Ticket")); !t.isNull();
+         t = t.nextSiblingElement(QStringLiteral("Ticket")))
+        if (const QString text = t.text().trimmed(); !tickets.contains(text)) tickets.append(text);
     try {
         const QDomElement yearElement = root.firstChildElement(QStringLiteral("Year"));
         if (!yearElement.isNull())
@@ -314,6 +329,7 @@ void UploadFileResponse::Deserialize(const QDomDocument& reply) {
     m_receiptRead = true;
     m_reportYear = year;
     m_ticket = ticket;
+    m_tickets = tickets;
     m_compliant = compliant;
     m_files = files;
 }

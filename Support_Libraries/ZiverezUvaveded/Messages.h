@@ -5,7 +5,9 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The XML messages exchanged with the filing service: the request that opens
@@ -72,10 +74,13 @@ public:
 
     // Inside the library only.
     void Deserialize(const QDomNode& node);
+    // The names a reply listed again after their first entry, in order.
+    const QStringList& Repeated() const { return m_repeated; }
 
 private:
     qsizetype find(const QString& name) const;
     std::vector<FileDescriptionPtr> m_items;
+    QStringList m_repeated;
 };
 
 using FileDescriptionsPtr = std::shared_ptr<FileDescriptions>;
@@ -149,8 +154,11 @@ public:
 
     // Inside the library only.
     void Deserialize(const QDomDocument& reply);
-    // True when the reply held a "Ticket" with a number above 0.
+    // True when the reply held a "Ticket" with a number above 0, and named
+    // no other.
     bool HasTicket() const { return m_hasTicket; }
+    // The texts of the reply's "Ticket" elements, each once, in order.
+    const QStringList& TicketsNamed() const { return m_tickets; }
 
 private:
     friend class Proxy;
@@ -159,6 +167,7 @@ private:
     QString m_location;
     qint32 m_ticket = 0;
     bool m_hasTicket = false;
+    QStringList m_tickets;
 };
 
 using SubmitMetadataResponsePtr = std::shared_ptr<SubmitMetadataResponse>;
@@ -185,6 +194,17 @@ public:
     // known): a receipt is only theirs when it names that ticket.
     qint32 SentTicket() const { return m_sentTicket; }
     void setSentTicket(qint32 ticket) { m_sentTicket = ticket; }
+    // The report year the files were sent for (0 when not known).
+    qint32 SentYear() const { return m_sentYear; }
+    void setSentYear(qint32 year) { m_sentYear = year; }
+    // The names of the files that were sent, when known: a receipt is the
+    // upload's whole answer only when it lists each of them once, and no
+    // other.
+    const std::optional<QStringList>& SentFiles() const { return m_sentFiles; }
+    void setSentFiles(const QStringList& names) { m_sentFiles = names; }
+    // The texts of the receipt's "Ticket" elements, each once: a receipt
+    // that names two confirms neither.
+    const QStringList& TicketsNamed() const { return m_tickets; }
 
 private:
     bool m_compliant = false;
@@ -192,6 +212,9 @@ private:
     qint32 m_reportYear = 0;
     qint32 m_ticket = 0;
     qint32 m_sentTicket = 0;
+    qint32 m_sentYear = 0;
+    std::optional<QStringList> m_sentFiles;
+    QStringList m_tickets;
     bool m_receiptRead = false;
 };
 

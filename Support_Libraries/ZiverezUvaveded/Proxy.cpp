@@ -238,7 +238,8 @@ UploadFileResponsePtr Proxy::UploadReport(const SubmitMetadataRequest& rSubmissi
         openForSending(archive);
         const SubmitMetadataResponsePtr submission = SubmitMetadata(rSubmissionRequest);
         if (sentTicket) *sentTicket = submission->Ticket();
-        return UploadFile(archive, submission->Ticket(), false);
+        // The files go under the year their submission record names.
+        return UploadFile(archive, submission->Ticket(), false, rSubmissionRequest.Metadata().ReportYear());
     });
 }
 
@@ -261,6 +262,16 @@ SubmitMetadataResponsePtr Proxy::ReadSubmissionReply(int status, const QString& 
         response->Deserialize(parseReply(body));
         // Uploading under a made-up or rounded ticket would file the report
         // nowhere, or under another filer's submission.
+        const QStringList named = response->TicketsNamed();
+        if (named.size() > 1)
+            throw ErrorInfo(Vezedad::errUnexpectedHttpStatus,
+                            statusLine(QString::number(status), statusText) +
+                                QStringLiteral("\r\nThe filing service accepted the submission record but its "
+                                               "reply named %1 submission numbers, %2, so the number your files "
+                                               "would go under is not known; nothing was uploaded.")
+                                    .arg(named.size() == 2 ? QStringLiteral("two") : QString::number(named.size()))
+                                    .arg(modGlobals::TicketsText(named)),
+                            QString());
         if (!response->HasTicket())
             throw ErrorInfo(Vezedad::errUnexpectedHttpStatus,
                             statusLine(QString::number(status), statusText) +
@@ -296,16 +307,15 @@ void Proxy::openForSending(QFile& file) {
 
 UploadFileResponsePtr Proxy::UploadFile(const QString& reportFile, qint32 ticket, bool partial) {
     QFile file(reportFile);
-    return UploadFile(file, ticket, partial);
+    return UploadFile(file, ticket, partial, modGlobals::CurrentReportYear());
 }
 
-UploadFileResponsePtr Proxy::UploadFile(QFile& file, qint32 ticket, bool partial) {
+UploadFileResponsePtr Proxy::UploadFile(QFile& file, qint32 ticket, bool partial, qint16 year) {
     return trap(TrailForm::JoinedArrow, kTrail + QStringLiteral("UploadFile"), [&]() -> UploadFileResponsePtr {
         if (!file.isOpen()) openForSending(file);
         const QString fileName = QFileInfo(file.fileName()).fileName();
         QList<std::pair<QByteArray, QByteArray>> headers{{"Content-Type", ContentTypeFor(fileName).toLatin1()}};
         if (partial) headers.append(std::pair<QByteArray, QByteArray>("Expect", "202-Accepted"));
-        const qint16 year = modGlobals::CurrentReportYear();
         const QString target =
             address({QStringLiteral("Submission"), QString::number(year), QString::number(ticket), fileName});
         const Answer answer = exchange("POST", target, headers, &file, Wait::Silence);
@@ -331,6 +341,7 @@ UploadFileResponsePtr Proxy::ReadReceipt(int status, const QString& statusText, 
     auto response = std::make_shared<UploadFileResponse>();
     response->Deserialize(parseReply(body));
     response->setSentTicket(ticket);
+    response->setSentYear(year);
     // The service took the files; the ticket they went under is still
     // known when its receipt cannot be read.
     if (!response->ReceiptRead()) response->setSentUnder(ticket, year);

@@ -49,7 +49,8 @@ public:
 
     bool CheckService();
     Vezedad::ClientVersionPtr CurrentVersion(const QString& pClient);
-    // Sends the submission record, then the file at rReportFile. sentTicket,
+    // Sends the submission record, then the file at rReportFile, under the
+    // year the record names. sentTicket,
     // when given, receives the ticket the file goes under as soon as the
     // service gave it, so that a failure of the file's upload can name it.
     UploadFileResponsePtr UploadReport(const SubmitMetadataRequest& rSubmissionRequest, const QString& rReportFile,
@@ -67,6 +68,7 @@ public:
     bool Ping();
     SubmitMetadataResponsePtr SubmitMetadata(const SubmitMetadataRequest& request);
     // In partial mode the service answers 202 and no reply object is made.
+    // The file goes under the report model's year.
     UploadFileResponsePtr UploadFile(const QString& reportFile, qint32 ticket, bool partial);
 
     // What each answer of the service comes to, once it has answered with
@@ -104,7 +106,7 @@ private:
     [[noreturn]] static void raiseTransport(const Answer& answer);
     // Opens the file to be sent; one that cannot be read raises 1006.
     static void openForSending(QFile& file);
-    UploadFileResponsePtr UploadFile(QFile& file, qint32 ticket, bool partial);
+    UploadFileResponsePtr UploadFile(QFile& file, qint32 ticket, bool partial, qint16 year);
     QString address(const QStringList& segments) const;
 
     QString m_baseAddress;

@@ -4,7 +4,6 @@
 #include "Vezedad/foundation/FileSystemObject.h"
 #include "Vezedad/foundation/Globals.h"
 #include "Vezedad/foundation/Utilities.h"
-#include "Vezedad/foundation/ZelReport.h"
 #include "Vezedad/ui/Ui.h"
 #include "ZiverezUvaveded/Globals.h"
 #include "ZiverezUvaveded/Messages.h"
@@ -27,11 +26,10 @@ bool isBareFileName(const QString& name) {
 
 } // namespace
 
-QString Uploader::ArchivePath(const QString& reportFolder) {
+QString Uploader::ArchivePath(const QString& reportFolder, qint32 year) {
     Vezedad::FileSystemObject& fso = Vezedad::Globals::FSO();
     return fso.BuildPath(fso.BuildPath(reportFolder, QStringLiteral("ZelZipUpload")),
-                         QStringLiteral("ZelFiles") + QString::number(Vezedad::Globals::ZelReport().ReportYear()) +
-                             QStringLiteral(".zip"));
+                         QStringLiteral("ZelFiles") + QString::number(year) + QStringLiteral(".zip"));
 }
 
 UploadResult Uploader::SendReport(const SubmitMetadataRequest* objRequest, const QString& strReportPath) {
@@ -48,7 +46,7 @@ UploadResult Uploader::SendReport(const SubmitMetadataRequest* objRequest, const
         QString archive, failure;
         bool zipped = false;
         Vezedad::Ui::GuardShowError(kSendReport, [&] {
-            archive = CreateZip(strReportPath, fileList.SelectedFiles(), failure);
+            archive = CreateZip(strReportPath, objRequest->Metadata().ReportYear(), fileList.SelectedFiles(), failure);
             zipped = true;
         });
         if (!zipped) return uprZipFailure;
@@ -70,10 +68,11 @@ UploadResult Uploader::SendReport(const SubmitMetadataRequest* objRequest, const
     return result;
 }
 
-QString Uploader::CreateZip(const QString& reportFolder, const Vezedad::StringCollection& files, QString& failure) {
+QString Uploader::CreateZip(const QString& reportFolder, qint32 year, const Vezedad::StringCollection& files,
+                            QString& failure) {
     return Vezedad::trapArrow(QStringLiteral("VezirodEdovud::Uploader.CreateZip"), [&] {
         Vezedad::FileSystemObject& fso = Vezedad::Globals::FSO();
-        const QString archivePath = ArchivePath(reportFolder);
+        const QString archivePath = ArchivePath(reportFolder, year);
         Vezedad::Utilities::CreateFolder(fso.GetParentFolderName(archivePath));
         // The earlier archive stays until the new one is complete: the zip
         // step writes under a temporary name and replaces it only then.

@@ -26,13 +26,14 @@ class VEZIRODEDOVUD_EXPORT Uploader {
 public:
     UploadResult SendReport(const SubmitMetadataRequest* objRequest, const QString& strReportPath);
 
-    // Where the archive of a folder's upload is written.
-    static QString ArchivePath(const QString& reportFolder);
+    // Where the archive of a folder's upload for a report year is written.
+    static QString ArchivePath(const QString& reportFolder, qint32 year);
 
 private:
     // The archive's path, or the empty text when no archive could be made;
     // failure then says why, naming the file that could not be packed.
-    QString CreateZip(const QString& reportFolder, const Vezedad::StringCollection& files, QString& failure);
+    QString CreateZip(const QString& reportFolder, qint32 year, const Vezedad::StringCollection& files,
+                      QString& failure);
 };
 
 } // namespace VezirodEdovud

@@ -439,6 +439,20 @@ qint32 cZip::runZip() {
     return result;
 }
 
+std::optional<QStringList> cZip::EntryNames(const QString& path) {
+    Archive archive(path, ZIP_RDONLY);
+    if (!archive.get()) return std::nullopt;
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    if (count < 0) return std::nullopt;
+    QStringList names;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        if (!name) return std::nullopt;
+        names.append(QString::fromUtf8(name));
+    }
+    return names;
+}
+
 qint32 cZip::runDelete() {
     if (Vezedad::trimBlanks(m_zipFile).isEmpty()) return runNoArchiveName;
     Archive archive(baseFolder().absoluteFilePath(m_zipFile), 0);

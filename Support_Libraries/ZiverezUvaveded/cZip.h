@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 namespace VezirodEdovud {
 
@@ -75,6 +76,10 @@ public:
     const QString& FailedFile() const { return m_failedFile; }
     // Removes the listed names from the archive; Success does not change.
     void Delete();
+
+    // The names of the entries of the zip archive at path, in its order;
+    // nothing when path holds no zip archive that can be read.
+    static std::optional<QStringList> EntryNames(const QString& path);
 
     // Called with a file's path as its packing begins, in every run; a test
     // changes or removes the file there. The hook it replaces comes back; an

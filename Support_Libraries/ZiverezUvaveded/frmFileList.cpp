@@ -7,6 +7,7 @@
 #include "Vezedad/foundation/Globals.h"
 #include "Vezedad/foundation/ZelReport.h"
 #include "Vezedad/ui/Ui.h"
+#include "ZiverezUvaveded/cZip.h"
 #include "ZiverezUvaveded/frmTrouble.h"
 
 #include <QAccessible>
@@ -103,6 +104,7 @@ frmFileList::frmFileList(QWidget* parent) : QDialog(parent) {
     lstFiles->setObjectName(QStringLiteral("lstFiles"));
     lstFiles->setFont(Vezedad::Ui::NamedFont(QStringLiteral("Arial"), 9.75));
     Vezedad::Ui::SetAccessibleName(*lstFiles, QStringLiteral("Report Files to Upload"));
+    Vezedad::Ui::MakeTickList(*lstFiles);
 
     const QFont buttonFont = Vezedad::Ui::NamedFont(QStringLiteral("Times New Roman"), 12.0, true);
     cmdUpload = new QPushButton(QStringLiteral("Step 2. &Upload Report to RUR"), this);
@@ -197,7 +199,8 @@ void frmFileList::FillFileList() {
                 auto* item =
                     new QListWidgetItem(name + QStringLiteral(" (cannot be sent: ") + why + QLatin1Char(')'), lstFiles);
                 // Greyed and clear: heard, like every file of the list, as
-                // a tick box that says whether the file goes.
+                // a tick box that says whether the file goes, and as
+                // disabled; the arrow keys reach it.
                 item->setFlags(Qt::ItemIsUserCheckable);
                 item->setCheckState(Qt::Unchecked);
                 continue;
@@ -288,9 +291,24 @@ void frmFileList::cmdUpload_Click() {
     Vezedad::Ui::GuardShowError(
         QStringLiteral("VezirodEdovud::frmFileList.cmdUpload_Click"),
         [this] {
+            const QStringList checked = CheckedNames();
+            // One archive takes so many files: more stop the packing, so the
+            // user hears of the limit here, where files can be unchecked.
+            if (checked.size() > cZip::MaxFileSpecs) {
+                const qsizetype over = checked.size() - cZip::MaxFileSpecs;
+                Vezedad::Ui::MsgBox(QStringLiteral("One upload can send at most %1 files, and %2 are checked. Please "
+                                                   "uncheck %3 %4, and then try uploading again.")
+                                        .arg(cZip::MaxFileSpecs)
+                                        .arg(checked.size())
+                                        .arg(over)
+                                        .arg(over == 1 ? QStringLiteral("file") : QStringLiteral("files")),
+                                    Vezedad::Ui::vbOKOnly | Vezedad::Ui::vbExclamation,
+                                    QStringLiteral("Too Many Files"), this);
+                return;
+            }
             // Checked before the names go into the chosen-files collection, which
             // would keep only one of them without a word.
-            const QStringList clash = namesDifferingInCase(CheckedNames());
+            const QStringList clash = namesDifferingInCase(checked);
             if (!clash.isEmpty()) {
                 Vezedad::Ui::MsgBox(
                     QStringLiteral("The files ") + quotedList(clash) +

@@ -6,7 +6,9 @@
 #include "Vezedad/ui/Ui.h"
 #include "ZiverezUvaveded/Globals.h"
 #include "ZiverezUvaveded/Proxy.h"
+#include "ZiverezUvaveded/cZip.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPrinter>
 #include <QPushButton>
@@ -47,20 +49,37 @@ QString complianceText(qint32 compliant) {
     }
 }
 
-// The receipt's table of the files the service received.
-QString filesTable(const UploadFileResponse& reply) {
+// A table of the files the service received: all of them, or those of the
+// receipt that were sent.
+QString filesTable(const UploadFileResponse& reply, const std::optional<QStringList>& onlyOf = std::nullopt) {
     const QString crlf = QStringLiteral("\r\n");
     QString table = QStringLiteral("<table><thead><tr><th width='30%'>File Name</th>") +
                     QStringLiteral("<th width='20%'>Length</th>") +
                     QStringLiteral("<th width='20%'>Compliant</th></tr></thead>") + crlf + QStringLiteral("<tbody>") +
                     crlf;
     for (const FileDescriptionPtr& file : reply.Files()) {
+        if (onlyOf && !onlyOf->contains(file->Name(), Qt::CaseInsensitive)) continue;
         table += QStringLiteral("<tr><td align='right'>") + escaped(file->Name()) + QStringLiteral("</td>") +
                  QStringLiteral("<td align='right'>") + QString::number(file->Length()) + QStringLiteral("</td>") +
                  QStringLiteral("<td align='center'>") + complianceText(file->Compliant()) +
                  QStringLiteral("</td></tr>");
     }
     return table + QStringLiteral("</tbody></table>");
+}
+
+QString namesList(const QStringList& names) {
+    QString list = QStringLiteral("<ul>");
+    for (const QString& name : names) list += QStringLiteral("<li>") + escaped(name) + QStringLiteral("</li>");
+    return list + QStringLiteral("</ul>");
+}
+
+// The page's heading: the year the receipt names, else the year the files
+// were sent for; a receipt without a year of its own never heads the page
+// with 0.
+QString heading(const UploadFileResponse& reply) {
+    const qint32 year = reply.ReportYear() > 0 ? reply.ReportYear() : reply.SentYear();
+    return QStringLiteral("<html><body><h1>ZOV Report") +
+           (year > 0 ? QStringLiteral(" for ") + QString::number(year) : QString()) + QStringLiteral("</h1>\r\n");
 }
 
 } // namespace
@@ -132,10 +151,14 @@ void frmUploadResponse::UploadToService() {
             m_request = m_emptyRequest.get();
         }
         m_sentTicket = 0;
+        // What goes is the archive's entries, or a file that is no archive.
+        const std::optional<QStringList> entries = cZip::EntryNames(m_archiveFile);
+        m_sentFiles = entries ? *entries : QStringList{QFileInfo(m_archiveFile).fileName()};
         const UploadFileResponsePtr reply = Globals::Proxy().UploadReport(*m_request, m_archiveFile, &m_sentTicket);
         if (!reply)
             throw Vezedad::ErrorInfo(Vezedad::errUnexpectedHttpStatus, QStringLiteral("The service sent no receipt."),
                                      QString());
+        reply->setSentFiles(m_sentFiles);
         const Page page = PageFor(*reply);
         if (!page.succeeded) {
             WebBrowser1->setHtml(page.html);
@@ -155,7 +178,58 @@ void frmUploadResponse::UploadToService() {
 frmUploadResponse::Page frmUploadResponse::PageFor(const UploadFileResponse& reply) {
     if (!reply.ReceiptRead()) return {UnreadReceiptPage(reply), false};
     if (!ConfirmsTicket(reply)) return {UnconfirmedTicketPage(reply), false};
+    if (!FilingOf(reply).whole()) return {MismatchPage(reply), false};
     return {ReceiptPage(reply), true};
+}
+
+frmUploadResponse::Filing frmUploadResponse::FilingOf(const UploadFileResponse& reply) {
+    Filing filing;
+    if (!reply.SentFiles()) return filing;
+    const QStringList& sent = *reply.SentFiles();
+    // Names as the service keeps them, without regard to letter case.
+    for (const QString& name : sent)
+        if (!reply.Files().Exists(name)) filing.notFiled.append(name);
+    for (const FileDescriptionPtr& file : reply.Files())
+        if (!sent.contains(file->Name(), Qt::CaseInsensitive)) filing.notSent.append(file->Name());
+    filing.repeated = reply.Files().Repeated();
+    filing.repeated.removeDuplicates();
+    filing.otherYear = reply.ReportYear() > 0 && reply.SentYear() > 0 && reply.ReportYear() != reply.SentYear();
+    return filing;
+}
+
+QString frmUploadResponse::MismatchPage(const UploadFileResponse& reply) {
+    const QString crlf = QStringLiteral("\r\n");
+    const Filing filing = FilingOf(reply);
+    QString page = heading(reply);
+    page += filing.notFiled.isEmpty() ? QStringLiteral("<h2>Receipt Does Not Match the Upload</h2>")
+                                      : QStringLiteral("<h2>Not All Files Were Filed</h2>");
+    const bool filesWhole = filing.notFiled.isEmpty() && filing.notSent.isEmpty() && filing.repeated.isEmpty();
+    page += QStringLiteral("<p>Your files were sent to ZOV Support under the submission number <b>") +
+            QString::number(reply.SentTicket()) +
+            (filesWhole ? QStringLiteral("</b>, but the service's receipt files them under another report year.</p>")
+                        : QStringLiteral("</b>, but the service's receipt does not list exactly the files that were "
+                                         "sent.</p>")) +
+            crlf;
+    if (filing.otherYear)
+        page += QStringLiteral("<p>They were sent as the report for <b>") + QString::number(reply.SentYear()) +
+                QStringLiteral("</b>, but the receipt files them under <b>") + QString::number(reply.ReportYear()) +
+                QStringLiteral("</b>.</p>") + crlf;
+    QStringList filed = *reply.SentFiles();
+    for (const QString& name : filing.notFiled) filed.removeAll(name);
+    page += QStringLiteral("<h3>Filed: sent, and listed in the receipt</h3>") + crlf;
+    page += filed.isEmpty() ? QStringLiteral("<p>None.</p>") : filesTable(reply, filed);
+    page += crlf;
+    if (!filing.notFiled.isEmpty())
+        page += QStringLiteral("<h3>Not filed: sent, but not listed in the receipt</h3>") + namesList(filing.notFiled) +
+                crlf;
+    if (!filing.notSent.isEmpty())
+        page += QStringLiteral("<h3>Listed in the receipt, but not sent</h3>") + namesList(filing.notSent) + crlf;
+    if (!filing.repeated.isEmpty())
+        page += QStringLiteral("<h3>Listed in the receipt more than once</h3>") + namesList(filing.repeated) + crlf;
+    page += QStringLiteral("<p>Please include this number in all inquiries about your report, and ask ZOV Support "
+                           "about it before you upload these files again.</p>") +
+            crlf + QStringLiteral("</body></html>");
+    return page;
 }
 
 QString frmUploadResponse::FailurePage(const Vezedad::ErrorInfo& error, const QString& trail, qint32 sentTicket) {
@@ -193,8 +267,7 @@ QString frmUploadResponse::failureText(const Vezedad::ErrorInfo& error, const QS
 
 QString frmUploadResponse::ReceiptPage(const UploadFileResponse& reply) {
     const QString crlf = QStringLiteral("\r\n");
-    QString page = QStringLiteral("<html><body><h1>ZOV Report for ") + QString::number(reply.ReportYear()) +
-                   QStringLiteral("</h1>") + crlf;
+    QString page = heading(reply);
     page += QStringLiteral("<h2>Upload Succeeded!</h2>") +
             QStringLiteral("<p>Your files were uploaded to ZOV Support <b>successfully.</b> ") +
             QStringLiteral("Your report has been assigned a submission number of <b>") +
@@ -206,18 +279,21 @@ QString frmUploadResponse::ReceiptPage(const UploadFileResponse& reply) {
 }
 
 bool frmUploadResponse::ConfirmsTicket(const UploadFileResponse& reply) {
-    return reply.Ticket() > 0 && reply.Ticket() == reply.SentTicket();
+    return reply.Ticket() > 0 && reply.Ticket() == reply.SentTicket() && reply.TicketsNamed().size() <= 1;
 }
 
 QString frmUploadResponse::UnconfirmedTicketPage(const UploadFileResponse& reply) {
     const QString crlf = QStringLiteral("\r\n");
-    // A receipt without a year of its own is headed by the year the files
-    // were sent for.
-    const qint32 year = reply.ReportYear() > 0 ? reply.ReportYear() : modGlobals::CurrentReportYear();
-    QString page = QStringLiteral("<html><body><h1>ZOV Report for ") + QString::number(year) + QStringLiteral("</h1>") +
-                   crlf + QStringLiteral("<h2>Receipt Incomplete</h2>");
-    const QString gave = reply.Ticket() > 0 ? QStringLiteral("it named another submission number")
-                                            : QStringLiteral("it named no submission number");
+    QString page = heading(reply) + QStringLiteral("<h2>Receipt Incomplete</h2>");
+    const QStringList named = reply.TicketsNamed();
+    // A receipt that names two numbers is named with both: neither is the
+    // user's to quote on its own.
+    QString gave = reply.Ticket() > 0 ? QStringLiteral("it named another submission number")
+                                      : QStringLiteral("it named no submission number");
+    if (named.size() > 1)
+        gave = QStringLiteral("it named %1 submission numbers, %2")
+                   .arg(named.size() == 2 ? QStringLiteral("two") : QString::number(named.size()),
+                        escaped(modGlobals::TicketsText(named)));
     if (reply.SentTicket() > 0) {
         page += QStringLiteral("<p>Your files were sent to ZOV Support under the submission number <b>") +
                 QString::number(reply.SentTicket()) +
@@ -239,8 +315,7 @@ QString frmUploadResponse::UnconfirmedTicketPage(const UploadFileResponse& reply
 
 QString frmUploadResponse::UnreadReceiptPage(const UploadFileResponse& reply) {
     const QString crlf = QStringLiteral("\r\n");
-    return QStringLiteral("<html><body><h1>ZOV Report for ") + QString::number(reply.ReportYear()) +
-           QStringLiteral("</h1>") + crlf + QStringLiteral("<h2>Receipt Could Not Be Read</h2>") +
+    return heading(reply) + QStringLiteral("<h2>Receipt Could Not Be Read</h2>") +
            QStringLiteral("<p>Your files were sent to ZOV Support under the submission number <b>") +
            QString::number(reply.Ticket()) + QStringLiteral("</b>, but the service's receipt could not be read.</p>") +
            crlf +

@@ -4,6 +4,7 @@
 #include "ZiverezUvaveded/VezirodEdovudExport.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <memory>
 
 class QPushButton;
@@ -41,12 +42,28 @@ public:
     // ticket the files were sent under, said to be unconfirmed, never the
     // receipt's.
     static QString UnconfirmedTicketPage(const UploadFileResponse& reply);
+    // What a receipt says of the files that were sent, and of their year.
+    struct Filing {
+        QStringList notFiled;   // sent, but not listed
+        QStringList notSent;    // listed, but not sent
+        QStringList repeated;   // listed more than once
+        bool otherYear = false; // under a year other than the one sent for
+        bool whole() const { return notFiled.isEmpty() && notSent.isEmpty() && repeated.isEmpty() && !otherYear; }
+    };
+    // Whole when the receipt lists each file sent once, no other, under the
+    // year sent; a receipt for an upload whose files are not known is taken
+    // as it stands.
+    static Filing FilingOf(const UploadFileResponse& reply);
+    // The page for a receipt that confirms the ticket but not the files or
+    // the year: what was filed and what was not, with the ticket.
+    static QString MismatchPage(const UploadFileResponse& reply);
     // The page that explains a failed upload. A sentTicket above 0 is the
     // number the service gave the submission before the failure: the page
     // names it, since the files may have reached the service under it.
     static QString FailurePage(const Vezedad::ErrorInfo& error, const QString& trail, qint32 sentTicket = 0);
     // The page for a reply of the service to the upload, and whether it is
-    // a success: only a receipt read whole that confirms the ticket.
+    // a success: only a receipt read whole that confirms the ticket, the
+    // files sent and their year.
     struct Page {
         QString html;
         bool succeeded = false;
@@ -65,6 +82,8 @@ private:
     const SubmitMetadataRequest* m_request = nullptr;
     std::unique_ptr<SubmitMetadataRequest> m_emptyRequest;
     QString m_archiveFile;
+    // The names of the files inside the archive, read before it is sent.
+    QStringList m_sentFiles;
     bool m_succeeded = false;
     qint32 m_sentTicket = 0;
 

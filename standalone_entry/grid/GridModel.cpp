@@ -3,6 +3,7 @@
 #include "grid/TextScan.h"
 
 #include "Vezedad/foundation/Cp1252.h"
+#include "Vezedad/ui/Ui.h"
 
 #include <QColor>
 #include <QVarLengthArray>
@@ -60,7 +61,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleTextRole: return accessibleName(index.row(), index.column());
     case Qt::AccessibleDescriptionRole: {
         QStringList words;
-        if (m_columns[index.column()].type.kind == CellType::Check) words << QStringLiteral("Tick box");
+        if (m_columns[index.column()].type.kind == CellType::Check) words << Vezedad::Ui::TickBoxDescription();
         if (m_trouble) {
             const QString trouble = m_trouble(index.row(), index.column());
             if (!trouble.isEmpty()) words << trouble;
@@ -77,7 +78,7 @@ QString GridModel::accessibleName(int row, int col) const {
     const GridColumn& column = m_columns[col];
     if (column.type.kind == CellType::Check) {
         const bool ticked = row >= 0 && row < m_store.rowCount() && isTicked(m_store.text(row, col));
-        return ticked ? column.header.simplified() : column.header.simplified() + QStringLiteral(", not ticked");
+        return Vezedad::Ui::TickBoxName(column.header.simplified(), ticked);
     }
     if (row >= 0 && row < m_store.rowCount()) {
         QString text = m_store.text(row, col);

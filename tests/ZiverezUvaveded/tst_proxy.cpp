@@ -343,6 +343,21 @@ private Q_SLOTS:
             odd.body = "<SubmitMetadataResponse><Ticket>" + QByteArray(text) + "</Ticket></SubmitMetadataResponse>";
             QTest::addRow("ticket %s", text) << odd << qint32(1004) << QString();
         }
+        // A reply that names two tickets gives no number to send the files
+        // under: the error names both, and nothing is uploaded. The same
+        // number named twice is one ticket.
+        const QString two = QStringLiteral("Http Status 201: Created\r\nThe filing service accepted the submission "
+                                           "record but its reply named %1 submission numbers, %2, so the number "
+                                           "your files would go under is not known; nothing was uploaded.");
+        Behaviour twoTickets;
+        twoTickets.body = QByteArray("<Reply><Outer><Ticket> 1000 </Ticket></Outer><Ticket>5</Ticket></Reply>");
+        QTest::newRow("two tickets") << twoTickets << qint32(1004)
+                                     << two.arg(QStringLiteral("two"), QStringLiteral("1000 and 5"));
+        Behaviour threeTickets;
+        threeTickets.body =
+            QByteArray("<R><Ticket>7</Ticket><Ticket>7</Ticket><Ticket>abc</Ticket><Ticket>8</Ticket></R>");
+        QTest::newRow("three tickets") << threeTickets << qint32(1004)
+                                       << two.arg(QStringLiteral("3"), QStringLiteral("7, \"abc\" and 8"));
         Behaviour malformed;
         malformed.body = QByteArray("<SubmitMetadataResponse><Ticket>12</Tick");
         QTest::newRow("malformed") << malformed << qint32(1004) << QString();
@@ -496,10 +511,11 @@ private Q_SLOTS:
         QCOMPARE(m_service->requests(Route::Upload).last().body, m_archiveBytes);
     }
 
+    // One ticket, named once or more, is found at any depth.
     void ticketIsFoundAtAnyDepth() {
         Behaviour nested;
         nested.body =
-            QByteArray("<Reply><Outer><Inner><Ticket> 1000 </Ticket></Inner></Outer><Ticket>5</Ticket></Reply>");
+            QByteArray("<Reply><Outer><Inner><Ticket> 1000 </Ticket></Inner></Outer><Ticket>1000</Ticket></Reply>");
         m_service->setBehaviour(Route::Submission, nested);
         const auto request = makeRequest();
         proxy().UploadReport(*request, m_archive);

@@ -12,6 +12,7 @@
 #include "ZiverezUvaveded/frmUploadResponse.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QDir>
 #include <QDomDocument>
@@ -24,7 +25,9 @@
 #include <QTest>
 #include <QTextBrowser>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace VezirodEdovud;
 
@@ -107,7 +110,9 @@ private Q_SLOTS:
 
     // A screen reader hears every file of the list as a tick box with its
     // state, and Space on a file as the tick that changed (Qt itself tells
-    // only that the list's data changed), whether it goes or stays.
+    // only that the list's data changed), whether it goes or stays. The
+    // desktop's bridge passes "checked" on but not "checkable", so a clear
+    // box says "not ticked" in its name and every box says what it is.
     void ticksAreHeard() {
         frmFileList form;
         form.Initialize(Vezedad::kvoOptionB, m_dir->path());
@@ -121,8 +126,13 @@ private Q_SLOTS:
             for (int row = 0; row < list->count(); ++row) {
                 QAccessibleInterface* cell = cells->cellAt(row, 0);
                 QVERIFY2(cell->state().checkable, qPrintable(list->item(row)->text()));
+                QVERIFY(!cell->state().disabled);
                 QCOMPARE(bool(cell->state().checked), ticked.at(row));
-                QCOMPARE(cell->text(QAccessible::Name), list->item(row)->text());
+                QCOMPARE(cell->text(QAccessible::Name), ticked.at(row)
+                                                            ? list->item(row)->text()
+                                                            : list->item(row)->text() + QStringLiteral(", not ticked"));
+                QCOMPARE(cell->text(QAccessible::Description), QStringLiteral("Tick box"));
+                QCOMPARE(cell->role(), QAccessible::ListItem);
             }
         };
         heard({true, true, true});
@@ -148,6 +158,62 @@ private Q_SLOTS:
         QVERIFY(!button(form, "cmdUpload")->isEnabled());
         if (events.live())
             for (int row : {0, 2}) QCOMPARE(events.about(cells->cellAt(row, 0), QAccessible::StateChanged).size(), 1);
+    }
+
+    // A file that cannot be sent is greyed, and a screen reader hears it so:
+    // disabled, a clear tick box. The arrow keys, Home and End stop on it as
+    // they do on every row of a plain list, where Qt's own steps pass over
+    // it; Space does not tick it.
+    void aFileThatCannotBeSentIsHeardDisabledAndReached() {
+        const QByteArray raw = QFile::encodeName(m_dir->path()) + "/M2023\xe9.txt";
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        frmFileList form;
+        form.Initialize(Vezedad::kvoOptionA, m_dir->path());
+        form.show();
+        TestSupport::walkWindow(form);
+        auto* list = form.findChild<QListWidget*>(QStringLiteral("lstFiles"));
+        QCOMPARE(list->count(), 3);
+        const int greyed = 1;
+        QCOMPARE(list->item(greyed)->flags(), Qt::ItemIsUserCheckable);
+        QAccessibleTableInterface* cells = QAccessible::queryAccessibleInterface(list)->tableInterface();
+        QAccessibleInterface* cell = cells->cellAt(greyed, 0);
+        QVERIFY(cell->state().disabled);
+        QVERIFY(cell->state().checkable);
+        QVERIFY(!cell->state().checked);
+        QCOMPARE(cell->text(QAccessible::Name), list->item(greyed)->text() + QStringLiteral(", not ticked"));
+        QVERIFY(cell->text(QAccessible::Name).contains(QStringLiteral("(cannot be sent: its name is not UTF-8")));
+        QCOMPARE(cell->text(QAccessible::Description), QStringLiteral("Tick box"));
+        QVERIFY(!cells->cellAt(0, 0)->state().disabled);
+
+        // The reference: the same rows in a plain list, every one enabled.
+        QListWidget plain;
+        for (int row = 0; row < list->count(); ++row) plain.addItem(list->item(row)->text());
+        plain.show();
+        const QList<Qt::Key> keys{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up,  Qt::Key_Down, Qt::Key_Down,
+                                  Qt::Key_Up,   Qt::Key_Home, Qt::Key_End, Qt::Key_Up,   Qt::Key_Up};
+        const auto stops = [&keys](QListWidget& l) {
+            l.setFocus();
+            l.setCurrentRow(0);
+            QList<int> rows;
+            for (const Qt::Key key : keys) {
+                QTest::keyClick(&l, key);
+                rows << l.currentRow();
+            }
+            return rows;
+        };
+        const QList<int> expected = stops(plain);
+        QVERIFY(expected.contains(greyed));
+        TestSupport::AccessibleEvents events;
+        QCOMPARE(stops(*list), expected);
+        if (events.live()) QCOMPARE(events.about(cell, QAccessible::Focus).size(), int(expected.count(greyed)));
+        list->setCurrentRow(greyed);
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(list->item(greyed)->checkState(), Qt::Unchecked);
+        QVERIFY(cell->actionInterface()->actionNames().isEmpty());
+        QVERIFY(
+            cells->cellAt(0, 0)->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
     }
 
     // Every button and menu item of the file choice has its own Alt key, and

@@ -59,6 +59,15 @@ TestSupport::Behaviour fault(Fault kind) {
     return behaviour;
 }
 
+// The receipt's entries for the two report files every test uploads.
+const QByteArray kBothFiles = "<FileDescription><Name>M2023.txt</Name><Length>9</Length><Compliant>true</Compliant>"
+                              "</FileDescription><FileDescription><Name>P2023.txt</Name><Length>3000</Length>"
+                              "<Compliant>true</Compliant></FileDescription>";
+
+// The same with a third report file, as a test that adds one uploads them.
+const QByteArray kThreeFiles = kBothFiles + "<FileDescription><Name>S2023.txt</Name><Length>4</Length><Compliant>true"
+                                            "</Compliant></FileDescription>";
+
 QString pageText(const QWidget& window) {
     return window.findChild<QTextBrowser*>(QStringLiteral("WebBrowser1"))->toPlainText();
 }
@@ -420,6 +429,12 @@ private Q_SLOTS:
                                         << unconfirmed.arg(QStringLiteral("another")) << false;
         QTest::newRow("ticket not a number")
             << QByteArray("<Ticket>47x11</Ticket>") << unconfirmed.arg(QStringLiteral("no")) << false;
+        // Two numbers: neither is confirmed, and the page names both.
+        QTest::newRow("two tickets") << QByteArray("<Ticket>4711</Ticket><Ticket>4712</Ticket>")
+                                     << QStringLiteral("Your files were sent to ZOV Support under the submission "
+                                                       "number 4711, but the service's receipt did not confirm this "
+                                                       "number: it named two submission numbers, 4711 and 4712.")
+                                     << false;
     }
 
     // The number the user is asked to quote is the ticket the files went
@@ -430,11 +445,9 @@ private Q_SLOTS:
         QFETCH(QString, says);
         QFETCH(bool, confirmed);
         m_service->setNextTicket(4711);
-        m_service->setBehaviour(Route::Upload,
-                                answer(200, "<UploadFileResponse><Year>2023</Year>" + ticket +
-                                                "<Compliant>true</Compliant><Files><FileDescription><Name>M2023.txt"
-                                                "</Name><Length>9</Length><Compliant>true</Compliant>"
-                                                "</FileDescription></Files></UploadFileResponse>"));
+        m_service->setBehaviour(Route::Upload, answer(200, "<UploadFileResponse><Year>2023</Year>" + ticket +
+                                                               "<Compliant>true</Compliant><Files>" + kBothFiles +
+                                                               "</Files></UploadFileResponse>"));
         UiScript ui;
         QString text;
         QCOMPARE(uploadEveryFile(ui, text), confirmed ? uprSuccess : uprError);
@@ -449,6 +462,162 @@ private Q_SLOTS:
         QCOMPARE(m_service->requests(Route::Upload).size(), 1);
         QCOMPARE(m_service->requests(Route::Upload).at(0).relativePath,
                  QStringLiteral("Submission/2023/4711/ZelFiles2023.zip"));
+    }
+
+    void receiptMustListTheFilesSent_data() {
+        QTest::addColumn<QByteArray>("listed"); // the receipt's file entries
+        QTest::addColumn<QByteArray>("year");   // the receipt's year
+        QTest::addColumn<bool>("succeeded");
+        QTest::addColumn<QStringList>("says"); // in order, on the page
+        auto entry = [](const char* name, int length = 9) {
+            return "<FileDescription><Name>" + QByteArray(name) + "</Name><Length>" + QByteArray::number(length) +
+                   "</Length><Compliant>true</Compliant></FileDescription>";
+        };
+        const QString filed = QStringLiteral("Filed: sent, and listed in the receipt");
+        const QString notFiled = QStringLiteral("Not filed: sent, but not listed in the receipt");
+        const QString notSent = QStringLiteral("Listed in the receipt, but not sent");
+        const QString twice = QStringLiteral("Listed in the receipt more than once");
+        const QString incomplete = QStringLiteral("Not All Files Were Filed");
+        const QString mismatch = QStringLiteral("Receipt Does Not Match the Upload");
+        const QString sentUnder =
+            QStringLiteral("Your files were sent to ZOV Support under the submission number 4711, but the service's "
+                           "receipt does not list exactly the files that were sent");
+        QTest::newRow("every file once") << kThreeFiles << QByteArray("2023") << true
+                                         << QStringList{"Upload Succeeded!", "M2023.txt\n9\nYes"};
+        // The service keeps names without regard to letter case.
+        QTest::newRow("names in other letter case")
+            << (entry("m2023.TXT") + entry("P2023.txt", 3000) + entry("S2023.TXT", 4)) << QByteArray("2023") << true
+            << QStringList{"Upload Succeeded!"};
+        QTest::newRow("no files") << QByteArray() << QByteArray("2023") << false
+                                  << QStringList{incomplete, sentUnder, filed,
+                                                 "None.",    notFiled,  "M2023.txt\nP2023.txt\nS2023.txt"};
+        QTest::newRow("two other files")
+            << (entry("X.txt") + entry("Y.txt")) << QByteArray("2023") << false
+            << QStringList{incomplete, filed,         "None.", notFiled, "M2023.txt\nP2023.txt\nS2023.txt",
+                           notSent,    "X.txt\nY.txt"};
+        QTest::newRow("one file missing")
+            << (entry("M2023.txt") + entry("S2023.txt", 4)) << QByteArray("2023") << false
+            << QStringList{incomplete, filed, "M2023.txt\n9\nYes\nS2023.txt\n4\nYes", notFiled, "P2023.txt"};
+        QTest::newRow("one file twice") << (kThreeFiles + entry("P2023.txt", 1)) << QByteArray("2023") << false
+                                        << QStringList{mismatch, filed, "P2023.txt\n3000\nYes", twice, "P2023.txt"};
+        QTest::newRow("a file not sent") << (kThreeFiles + entry("identity.txt")) << QByteArray("2023") << false
+                                         << QStringList{mismatch, filed, notSent, "identity.txt"};
+        QTest::newRow("another year") << kThreeFiles << QByteArray("2020") << false
+                                      << QStringList{"ZOV Report for 2020",
+                                                     mismatch,
+                                                     "Your files were sent to ZOV Support under the submission "
+                                                     "number 4711, but the service's receipt files them under another "
+                                                     "report year.",
+                                                     "They were sent as the report for 2023, but the receipt files "
+                                                     "them under 2020.",
+                                                     filed,
+                                                     "S2023.txt\n4\nYes"};
+    }
+
+    // The receipt is the upload's whole answer only when it lists each file
+    // sent once, and no other, under the year sent for; otherwise the page
+    // says what was filed and what was not, with the ticket, and the caller
+    // learns it is no success.
+    void receiptMustListTheFilesSent() {
+        QFETCH(QByteArray, listed);
+        QFETCH(QByteArray, year);
+        QFETCH(bool, succeeded);
+        QFETCH(QStringList, says);
+        writeFile(file("S2023.txt"), "0|s|");
+        m_service->setNextTicket(4711);
+        m_service->setBehaviour(Route::Upload, answer(200, "<UploadFileResponse><Year>" + year +
+                                                               "</Year><Ticket>4711</Ticket><Compliant>true"
+                                                               "</Compliant><Files>" +
+                                                               listed + "</Files></UploadFileResponse>"));
+        UiScript ui;
+        QString text;
+        QCOMPARE(uploadEveryFile(ui, text), succeeded ? uprSuccess : uprError);
+        QCOMPARE(FilingService::zipEntries(m_service->requests(Route::Upload).at(0).body).size(), 3);
+        qsizetype at = 0;
+        for (const QString& said : says) {
+            at = text.indexOf(said, at);
+            QVERIFY2(at >= 0, qPrintable(said + QStringLiteral(" not in order in:\n") + text));
+        }
+        QCOMPARE(text.contains(QStringLiteral("Upload Succeeded!")), succeeded);
+        if (!succeeded)
+            QVERIFY(text.contains(QStringLiteral("Please include this number in all inquiries about your report")));
+    }
+
+    // One archive takes at most 1022 files: with more checked, the user is
+    // told the limit before anything is packed or sent, and the list stays
+    // open to uncheck some; 1022 go.
+    void theLimitOfFilesIsNamedBeforeAnythingIsSent() {
+        for (int i = 0; i < 1021; ++i)
+            writeFile(m_dir->filePath(QStringLiteral("S%1.txt").arg(i, 4, 10, QChar(u'0'))), "0|");
+        UiScript ui;
+        QString page;
+        ui.expectModal([&](QDialog& list) {
+            ui.expectBox();
+            button(list, "cmdUpload")->click();
+            QVERIFY(list.isVisible());
+            QCOMPARE(ui.boxes().size(), 1);
+            QCOMPARE(ui.boxes().at(0).title, QStringLiteral("Too Many Files"));
+            QCOMPARE(ui.boxes().at(0).prompt, QStringLiteral("One upload can send at most 1022 files, and 1023 are "
+                                                             "checked. Please uncheck 1 file, and then try uploading "
+                                                             "again."));
+            QVERIFY(m_service->requests(Route::Submission).isEmpty());
+            QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("ZelZipUpload"))));
+            auto* files = list.findChild<QListWidget*>(QStringLiteral("lstFiles"));
+            files->item(0)->setCheckState(Qt::Unchecked);
+            button(list, "cmdUpload")->click();
+        });
+        ui.expectModal([&](QDialog& response) {
+            page = pageText(response);
+            button(response, "cmdDone")->click();
+        });
+        QCOMPARE(Uploader().SendReport(m_request.get(), m_dir->path()), uprSuccess);
+        QCOMPARE(ui.boxes().size(), 1);
+        QVERIFY2(page.contains(QStringLiteral("Upload Succeeded!")), qPrintable(page.left(300)));
+        QCOMPARE(FilingService::zipEntries(m_service->requests(Route::Upload).at(0).body).size(), 1022);
+    }
+
+    // The files go under the year their submission record names, which may
+    // not be the report model's: in the record, the archive's name and the
+    // address they are sent to, and the receipt's page says that year.
+    void filesGoUnderTheRecordsYear() {
+        m_request->Metadata().setReportYear(2021);
+        m_service->setNextTicket(4711);
+        UiScript ui;
+        QString text;
+        QCOMPARE(uploadEveryFile(ui, text), uprSuccess);
+        QVERIFY(m_service->requests(Route::Submission).at(0).body.contains("<ReportYear>2021</ReportYear>"));
+        QCOMPARE(m_service->requests(Route::Upload).at(0).relativePath,
+                 QStringLiteral("Submission/2021/4711/ZelFiles2021.zip"));
+        QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("ZelZipUpload/ZelFiles2021.zip"))));
+        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("ZelZipUpload/ZelFiles2023.zip"))));
+        QVERIFY2(text.simplified().startsWith(QStringLiteral("ZOV Report for 2021 Upload Succeeded!")),
+                 qPrintable(text));
+    }
+
+    void aReceiptWithoutAYearIsHeadedByTheYearSent_data() {
+        QTest::addColumn<QByteArray>("year"); // the receipt's year element
+        QTest::newRow("no year") << QByteArray();
+        QTest::newRow("empty year") << QByteArray("<Year></Year>");
+        QTest::newRow("year not a number") << QByteArray("<Year>soon</Year>");
+        QTest::newRow("year 0") << QByteArray("<Year>0</Year>");
+    }
+
+    // A receipt that gives no year heads the page with the year the files
+    // were sent for, never with 0.
+    void aReceiptWithoutAYearIsHeadedByTheYearSent() {
+        QFETCH(QByteArray, year);
+        m_request->Metadata().setReportYear(2022);
+        m_service->setNextTicket(4711);
+        m_service->setBehaviour(Route::Upload,
+                                answer(200, "<UploadFileResponse>" + year +
+                                                "<Ticket>4711</Ticket><Compliant>true</Compliant><Files>" + kBothFiles +
+                                                "</Files></UploadFileResponse>"));
+        UiScript ui;
+        QString text;
+        QCOMPARE(uploadEveryFile(ui, text), uprSuccess);
+        QVERIFY2(text.simplified().startsWith(QStringLiteral("ZOV Report for 2022 Upload Succeeded!")),
+                 qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("for 0")));
     }
 
     // The help link of the unreadable-archive page is built like every other

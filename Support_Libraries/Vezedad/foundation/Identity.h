@@ -72,6 +72,9 @@ public:
     void setSalesPermitNumber(const QString& value);
 
     bool CanSave() const { return m_canSave; }
+    // True when a value was entered since the identity was last read or
+    // saved.
+    bool Changed() const { return m_changed; }
 
     IdentityPtr Clone() const;
     QString GetPropertyName(qint32 property) const;

@@ -23,7 +23,7 @@ ZelReport::ZelReport() {
     const QDate today = QDate::currentDate();
     m_maxYear = qint16(today.year());
     m_defaultYear = DefaultYearFor(today);
-    ConfirmReportFolder();
+    ReportYear();
     m_identity = modGlobals::Identity(*this);
 }
 
@@ -35,15 +35,30 @@ qint16 ZelReport::DefaultYearFor(const QDate& today) {
 
 qint16 ZelReport::ReportYear() {
     if (m_year == 0) {
-        qint16 stored = Globals::Configuration().ReportYear();
-        if (!ValidateReportYear(stored)) stored = m_defaultYear;
-        SetReportYear(stored);
+        const qint16 stored = Globals::Configuration().ReportYear();
+        if (ValidateReportYear(stored))
+            SetReportYear(stored, false, YearFrom::Settings);
+        else
+            SetReportYear(m_defaultYear, false, YearFrom::Default);
     }
     return m_year;
 }
 
-void ZelReport::SetReportYear(qint16 year, bool keepIdentity) {
-    confirmFolder(YearFolderPath(ReportRootPath(), year), true, keepIdentity);
+void ZelReport::SetReportYear(qint16 year, bool keepIdentity, YearFrom from) {
+    const QString root = ReportRootPath();
+    const QString folder = YearFolderPath(root, year);
+    FileSystemObject& fso = Globals::FSO();
+    // A folder made anew where the user's was would take the reports saved
+    // from now on, unseen, in place of the folder that is not connected.
+    const bool mayMake =
+        fso.FolderExists(folder) ||
+        (from != YearFrom::Settings && (fso.FolderExists(root) || root == Configuration::DefaultReportRoot()));
+    if (mayMake) {
+        confirmFolder(folder, true, keepIdentity);
+        m_missingFolder.clear();
+    } else {
+        m_missingFolder = folder;
+    }
     m_year = year;
     if (m_allowPersistence) Globals::Configuration().setReportYear(year);
     Q_EMIT PropertyChanged(QStringLiteral("ReportYear"), QString::number(year));
@@ -67,13 +82,32 @@ void ZelReport::ChangeReportYear(qint32 intNewYear) {
 }
 
 std::optional<ErrorInfo> ZelReport::saveIdentityHere() {
-    if (!m_identity) return std::nullopt;
     try {
-        m_identity->Save();
+        SaveIdentity();
     } catch (...) {
         return ErrorInfo::fromCurrentException();
     }
     return std::nullopt;
+}
+
+void ZelReport::SaveIdentity() {
+    if (!m_identity) return;
+    // An identity that was never read from the missing folder, with nothing
+    // entered since, holds nothing to keep. One read from a folder that is
+    // gone since may be the only copy left: its save must fail aloud.
+    if (!m_identity->Changed() && m_missingFolder == ReportPath() && !Globals::FSO().FolderExists(m_missingFolder))
+        return;
+    m_identity->Save();
+}
+
+bool ZelReport::HasReportFolder() {
+    const QString folder = ReportPath();
+    if (!Globals::FSO().FolderExists(folder)) return false;
+    if (m_missingFolder == folder) {
+        m_missingFolder.clear();
+        if (m_identity && !m_identity->Changed()) confirmFolder(folder, false);
+    }
+    return true;
 }
 
 // The current folder may be gone, offline or read-only. What the user typed
@@ -154,6 +188,7 @@ void ZelReport::setReportRootPath(const QString& value) {
     if (move == IdentityMove::Stay) return;
     Utilities::CreateFolder(value);
     confirmFolder(folder, true, move == IdentityMove::Keep);
+    m_missingFolder.clear();
     if (m_allowPersistence) {
         Globals::Configuration().setReportRoot(value);
         m_unsavedRoot.clear();
@@ -169,7 +204,18 @@ QString ZelReport::YearFolderPath(const QString& root, qint16 year) const {
 
 QString ZelReport::ReportPath() { return YearFolderPath(ReportRootPath(), ReportYear()); }
 
-void ZelReport::ConfirmReportFolder() { confirmFolder(ReportPath(), false); }
+std::optional<qint16> ZelReport::YearOfFolder(const QString& folder) {
+    static const QRegularExpression named(QStringLiteral("\\AZOV([0-9]{4})\\z"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = named.match(Globals::FSO().GetFileName(QDir::cleanPath(folder)));
+    if (!match.hasMatch()) return std::nullopt;
+    return qint16(match.captured(1).toInt());
+}
+
+void ZelReport::ConfirmReportFolder() {
+    confirmFolder(ReportPath(), true);
+    m_missingFolder.clear();
+}
 
 void ZelReport::confirmFolder(const QString& folder, bool identityMustFit, bool keepIdentity) {
     Utilities::CreateFolder(folder);

@@ -29,7 +29,10 @@ public:
 
     bool AllowPersistence() const { return m_allowPersistence; }
     void setAllowPersistence(bool value) { m_allowPersistence = value; }
-    // Saves the identity into the current year folder, then moves to the year.
+    // Saves the identity into the current year folder, then moves to the year,
+    // making its folder under the report root; a root that is not there (a
+    // share not connected) is not made, and the year's folder is then
+    // missing (HasReportFolder).
     // When the current folder cannot take the identity (gone, offline,
     // read-only) the user is told before anything changes and chooses: go on
     // with the identity in memory into the new folder, or stay. Where the new
@@ -51,6 +54,10 @@ public:
     // ("A00.txt.zidivo-saving-k3J9xQab"), an editor's backup ("A00.txt~", "M2013.txt.bak").
     static bool IsReportFileName(const QString& name, qint32 formType, qint32 fileType);
     QString ReportPath();
+    // The year a folder's name gives when it is named as a year folder is
+    // ("ZOV" and four digits, letter case aside), whether or not that year
+    // is in the range.
+    static std::optional<qint16> YearOfFolder(const QString& folder);
     QString ReportRootPath();
     // Like a year change: the identity is saved into the current year folder
     // first (asking as a year change does when it cannot be), and the new
@@ -61,7 +68,21 @@ public:
     qint16 ReportYear();
     bool ValidateReportYear(qint32 intYear) const { return m_minYear <= intYear && intYear <= m_maxYear; }
     static QString Prefix(qint32 formType);
+    // Makes the year folder, and the root above it, at the user's word, and
+    // gives it the identity: the file it holds, else the one in memory.
     void ConfirmReportFolder();
+    // Whether the year folder is there. The year folder of the year the
+    // settings hold is never made when it is missing: it was there before,
+    // and the user works in it (a share not connected, a disk not plugged
+    // in, a folder removed), so the user says what becomes of it. Once it
+    // is there again, the identity takes its file, as a move to the folder
+    // does, unless a value was entered meanwhile: the identity's next save
+    // then asks before it replaces that file.
+    bool HasReportFolder();
+    // Saves the identity into the year folder. Where that folder was found
+    // missing, so that the identity was never read from it, and nothing was
+    // entered since, there is nothing to save.
+    void SaveIdentity();
     // The form's prefix, strId, the lowest number (at least two digits) and
     // the file type's extension that no entry of the folder holds in any
     // letter case; a folder that does not exist becomes the report path.
@@ -84,9 +105,15 @@ private:
 
     // The identity's own changes, announced as the model's.
     void RaisePropertyChanged(const QString& strName, const QString& strValue);
+    // How the year was come to, which says whether its folder may be made
+    // without a word when it is missing: the year the settings hold was
+    // there before (never); the first year of a model whose settings hold
+    // none, and a year the user chose, are made under a root that is there.
+    enum class YearFrom { Settings, Default, Choice };
     // Moves to the year, once its folder holds the identity: the one it
-    // holds already, unless keepIdentity saves the one in memory there.
-    void SetReportYear(qint16 year, bool keepIdentity = false);
+    // holds already, unless keepIdentity saves the one in memory there. A
+    // folder that may not be made is left missing, the identity as it is.
+    void SetReportYear(qint16 year, bool keepIdentity = false, YearFrom from = YearFrom::Choice);
     // What the identity in memory does when it leaves its folder for another.
     enum class IdentityMove { Follow, Keep, Stay };
     // The failure of the identity's save into the current year folder, if any.
@@ -110,6 +137,9 @@ private:
     // The root chosen while persistence is off, which the settings then do
     // not keep; empty when the settings hold the root.
     QString m_unsavedRoot;
+    // The year folder found missing and not made, whose identity file has
+    // not been read; empty when there is none.
+    QString m_missingFolder;
     IdentityPtr m_identity;
 };
 

@@ -11,6 +11,7 @@
 class QDialog;
 class QFont;
 class QLineEdit;
+class QListWidget;
 class QPagedPaintDevice;
 class QPrinter;
 class QRectF;
@@ -126,6 +127,19 @@ VEZEDAD_EXPORT void SetBackColor(QWidget& window);
 // then announced by this name with its current text as its value (by itself
 // it is announced by its value alone).
 VEZEDAD_EXPORT void SetAccessibleName(QWidget& control, const QString& name);
+
+// What a screen reader hears of a tick box that is an item of a list or a
+// cell of a grid. The desktop's bridge passes "checked" on but not
+// "checkable": a clear box says "not ticked" in its name after its label, a
+// ticked one is named by its label alone, and the description says what it is.
+VEZEDAD_EXPORT QString TickBoxName(const QString& label, bool ticked);
+VEZEDAD_EXPORT QString TickBoxDescription();
+
+// Makes the items of a list that carry tick boxes heard as such (above),
+// with their state, and an item the list shows greyed (not enabled) heard as
+// disabled. The arrow keys, Home and End reach every item, a greyed one too,
+// which still cannot be ticked.
+VEZEDAD_EXPORT void MakeTickList(QListWidget& list);
 
 // Puts a stored value (from a file, the identity, a cell) into a text box
 // whole. A box's length limit is for typing only: a longer value raises it

@@ -83,6 +83,9 @@ void Controller::Show() {
         // Show starts afresh.
         form->Initialize(&m_report, m_option);
         mobjForm = std::move(form);
+        mobjForm->show();
+        handle("Show", [this] { ReportFolderReady(); });
+        return;
     }
     mobjForm->show();
 }
@@ -104,7 +107,7 @@ bool Controller::IdentityComplete(qint32 action, qint32 formType, const QString&
 
 void Controller::SaveIdentity(const char* handler, const char* procedure) {
     handle(handler,
-           [&] { Vezedad::trapArrow(kLocation + QLatin1String(procedure), [this] { m_report.Identity()->Save(); }); });
+           [&] { Vezedad::trapArrow(kLocation + QLatin1String(procedure), [this] { m_report.SaveIdentity(); }); });
 }
 
 void Controller::mobjForm_ChangeReportRoot() {
@@ -143,6 +146,9 @@ void Controller::mobjForm_Upload() {
 void Controller::mobjForm_ShowAbout() { emit ShowAbout(); }
 
 void Controller::mobjForm_QueryUnload(qint16& Cancel) {
+    // With the year folder missing and nothing entered, the identity in
+    // memory holds nothing that is not in its file: nothing to check or keep.
+    if (!m_report.HasReportFolder() && !m_report.Identity()->Changed()) return;
     const QString missing = Globals::Utilities().MissingInfoDisplay(uaExit, Vezedad::zfotNone);
     if (!missing.isEmpty()) {
         const qint32 answer = Vezedad::Ui::MsgBox(
@@ -157,7 +163,7 @@ void Controller::mobjForm_QueryUnload(qint16& Cancel) {
     }
     // Leaving now would lose the identity's changes: the user decides.
     Vezedad::Ui::Guard(
-        [this] { m_report.Identity()->Save(); },
+        [this] { m_report.SaveIdentity(); },
         [&](const Vezedad::ErrorInfo& error) {
             const qint32 answer = Vezedad::Ui::MsgBox(
                 QStringLiteral("The identity information could not be saved.\r\n") +
@@ -180,14 +186,57 @@ void Controller::PickReportRoot() {
 }
 
 void Controller::PickReportYear() {
+    const qint16 before = m_report.ReportYear();
     frmChangeYear dialog;
     dialog.setUpdatesReport(true);
     dialog.ShowDialog();
+    // A new year whose folder was not made: its root is not there.
+    if (m_report.ReportYear() != before) ReportFolderReady();
+}
+
+bool Controller::ReportFolderReady() {
+    for (;;) {
+        if (m_report.HasReportFolder()) return true;
+        const QString folder = m_report.ReportPath();
+        // Cancel is the default: Enter makes nothing.
+        const qint32 answer = Vezedad::Ui::MsgBox(
+            QStringLiteral("The report folder ") + folder +
+                QStringLiteral(" is not there. If it is on a network share or a removable disk, connect that "
+                               "first, then answer.\r\n\r\nYes makes ") +
+                folder +
+                QStringLiteral(" anew, as an empty folder.\r\nNo lets you choose another report root.\r\nCancel "
+                               "leaves it as it is: nothing is made."),
+            Vezedad::Ui::vbYesNoCancel | Vezedad::Ui::vbExclamation | Vezedad::Ui::vbDefaultButton3,
+            QStringLiteral("Report Folder Not Found"), mobjForm.get());
+        // Connected while the question was up.
+        if (m_report.HasReportFolder()) return true;
+        if (answer == Vezedad::Ui::vbYes) {
+            m_report.ConfirmReportFolder();
+            return true;
+        }
+        if (answer != Vezedad::Ui::vbNo) return false;
+        // A cancelled picker asks again.
+        PickReportRoot();
+    }
 }
 
 QString Controller::GetReportFolder() {
     return Vezedad::trapArrow(kLocation + QStringLiteral("GetReportFolder"), [this] {
         QString folder = m_report.ReportPath();
+        // An empty folder made in its place would hold nothing to send or
+        // check: the user chooses where the report files are.
+        if (!m_report.HasReportFolder()) {
+            const qint32 answer = Vezedad::Ui::MsgBox(
+                QStringLiteral("The report folder ") + folder +
+                    QStringLiteral(" is not there (it may be on a network share or a removable disk that is not "
+                                   "connected).\r\nDo you want to choose the folder that contains your report "
+                                   "files?"),
+                Vezedad::Ui::vbYesNo | Vezedad::Ui::vbExclamation, QStringLiteral("ZOV Report Upload Utility"),
+                mobjForm.get());
+            return answer == Vezedad::Ui::vbYes
+                       ? BrowseFolder(ownerHandle(), ReportFolderPickerTitle(), false, false, true)
+                       : QString();
+        }
         const qint32 answer = Vezedad::Ui::MsgBox(
             QStringLiteral("Did you save your report files in the ") + folder +
                 QStringLiteral(" directory?\r\n(This is the default directory the program uses\r\nunless you changed "
@@ -201,6 +250,8 @@ QString Controller::GetReportFolder() {
 
 void Controller::TryOpen(qint32 formType, bool perApplicator, bool blnNew) {
     Vezedad::trapArrow(kLocation + QStringLiteral("TryOpen"), [&] {
+        // A report is opened from and saved into the year folder.
+        if (!ReportFolderReady()) return;
         if (!IdentityComplete(uaOpenForm, formType,
                               QStringLiteral("Some information is needed for the selected form.\r\n"
                                              "Please enter it and try again.\r\n"),
@@ -218,6 +269,8 @@ void Controller::TryOpen(qint32 formType, bool perApplicator, bool blnNew) {
 
 void Controller::UploadReport() {
     Vezedad::trapArrow(kLocation + QStringLiteral("UploadReport"), [this] {
+        // A year folder there again gives the identity its file first.
+        m_report.HasReportFolder();
         if (!IdentityComplete(uaUpload, Vezedad::zfotNone,
                               QStringLiteral("Some required information is missing or invalid.\r\n"
                                              "Please correct it before uploading your report.\r\n"),
@@ -230,19 +283,63 @@ void Controller::UploadReport() {
                                 QStringLiteral("Uploading Report"), mobjForm.get());
             return;
         }
+        const qint16 year = UploadYear(folder);
+        if (year == 0) return;
         VezirodEdovud::SubmitMetadataRequest request;
-        request.Metadata().setReportYear(m_report.ReportYear());
+        request.Metadata().setReportYear(year);
         request.Metadata().setClientOption(m_option);
         request.Metadata().setClientVersion(m_version->ToString());
         request.setIdentity(m_report.Identity());
         const qint32 result =
             uploadRunner() ? uploadRunner()(request, folder) : VezirodEdovud::Uploader().SendReport(&request, folder);
         if (result == VezirodEdovud::uprNoConnection) modGlobals::ShowNoConnection();
+        // Gone since it was chosen: a share that went offline, a folder
+        // removed.
+        if (result == VezirodEdovud::uprNoReportFolder)
+            Vezedad::Ui::MsgBox(QStringLiteral("The folder ") + folder +
+                                    QStringLiteral(" is not there (it may be on a network share or a removable "
+                                                   "disk that is not connected). Nothing was sent."),
+                                Vezedad::Ui::vbOKOnly | Vezedad::Ui::vbExclamation, QStringLiteral("Uploading Report"),
+                                mobjForm.get());
     });
+}
+
+qint16 Controller::UploadYear(const QString& folder) {
+    const qint16 chosen = m_report.ReportYear();
+    const std::optional<qint16> named = Vezedad::ZelReport::YearOfFolder(folder);
+    if (named == chosen) return chosen;
+    // Files of another year's folder go under that year, and a folder that
+    // names no year goes under the chosen one, each only once the user says
+    // so: a report filed under the wrong year cannot be taken back from here.
+    // Enter answers No: nothing is sent.
+    const QString title = QStringLiteral("ZOV Report Upload Utility");
+    const qint32 style = Vezedad::Ui::vbYesNo | Vezedad::Ui::vbQuestion | Vezedad::Ui::vbDefaultButton2;
+    if (named && m_report.ValidateReportYear(*named)) {
+        const QString year = QString::number(*named);
+        const qint32 answer = Vezedad::Ui::MsgBox(
+            QStringLiteral("The folder ") + folder + QStringLiteral(" holds the report files for ") + year +
+                QStringLiteral(", but the report year chosen in the Control Center is ") + QString::number(chosen) +
+                QStringLiteral(".\r\nUpload its files as the report for ") + year +
+                QStringLiteral("?\r\n(No sends nothing.)"),
+            style, title, mobjForm.get());
+        return answer == Vezedad::Ui::vbYes ? *named : 0;
+    }
+    const qint32 answer = Vezedad::Ui::MsgBox(
+        QStringLiteral("The name of the folder ") + folder +
+            QStringLiteral(" does not say which report year its files are for (a report folder is named ZOV and "
+                           "the year, from ") +
+            QString::number(m_report.ReportYearMin()) + QStringLiteral(" to ") +
+            QString::number(m_report.ReportYearMax()) + QStringLiteral(").\r\nUpload its files as the report for ") +
+            QString::number(chosen) + QStringLiteral(", the year chosen in the Control Center?\r\n(No sends nothing.)"),
+        style, title, mobjForm.get());
+    return answer == Vezedad::Ui::vbYes ? chosen : 0;
 }
 
 void Controller::ValidateFile(qint32 formType) {
     Vezedad::trapArrow(kLocation + QStringLiteral("ValidateFile"), [&] {
+        // The file may be anywhere: a missing year folder is no hindrance,
+        // but one there again gives the identity its file first.
+        m_report.HasReportFolder();
         if (!IdentityComplete(uaOpenForm, formType,
                               QStringLiteral("Some information is needed for the selected form type.\r\n"
                                              "Please enter it and try again.\r\n"),
@@ -281,6 +378,7 @@ void Controller::ValidateFile(qint32 formType) {
 
 void Controller::ValidateFolder() {
     Vezedad::trapArrow(kLocation + QStringLiteral("ValidateFolder"), [&] {
+        m_report.HasReportFolder();
         SaveIdentity("mobjForm_DoValidation", "ValidateFolder");
         // The hourglass only once the user has answered.
         const QString folder = GetReportFolder();

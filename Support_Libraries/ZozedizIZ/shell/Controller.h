@@ -95,7 +95,16 @@ private:
 
     void PickReportRoot();
     void PickReportYear();
+    // The year folder, for the start and for the commands that work in it:
+    // one that is not there (a share not connected, a disk not plugged in,
+    // a folder removed) is told, naming it, and the user chooses to make it
+    // anew, to choose another report root, or neither. True when it is there.
+    bool ReportFolderReady();
     QString GetReportFolder();
+    // The report year a folder's files go under, once the user has agreed
+    // where it is not plainly the Control Center's; 0 when the user sends
+    // nothing.
+    qint16 UploadYear(const QString& folder);
     void TryOpen(qint32 formType, bool perApplicator, bool blnNew);
     void UploadReport();
 

@@ -28,6 +28,9 @@ private Q_SLOTS:
     void yearChangeOutlivesALostFolder_data();
     void yearChangeOutlivesALostFolder();
     void folderThatCannotTakeTheIdentityStopsTheChange();
+    void aStoredYearsFolderThatIsGoneIsNotMade_data();
+    void aStoredYearsFolderThatIsGoneIsNotMade();
+    void aYearIsNotMadeUnderARootThatIsGone();
     void yearOutOfRange();
     void withoutPersistenceNothingIsStored();
     void reportRoot();
@@ -164,6 +167,73 @@ void tst_report::folderThatCannotTakeTheIdentityStopsTheChange() {
     Globals::Release();
     QCOMPARE(Globals::ZelReport().ReportYear(), qint16(2020));
     QCOMPARE(Globals::ZelReport().ReportRootPath(), m_root->path());
+}
+
+void tst_report::aStoredYearsFolderThatIsGoneIsNotMade_data() {
+    QTest::addColumn<bool>("mountPointLeft");
+    QTest::newRow("root gone") << false;
+    QTest::newRow("root there, empty") << true;
+}
+
+// The folder of the year the settings hold was there when the program last
+// ran: missing at the next start (a share not connected), it is not made
+// anew, and nothing is saved in its place. Once it is there again, the
+// identity takes its file.
+void tst_report::aStoredYearsFolderThatIsGoneIsNotMade() {
+    QFETCH(bool, mountPointLeft);
+    const QString share = m_root->filePath(QStringLiteral("share"));
+    const QString folder = share + QStringLiteral("/ZOV2020");
+    {
+        ZelReport& report = Globals::ZelReport();
+        report.setReportRootPath(share);
+        report.ChangeReportYear(2020);
+        report.Identity()->setBusinessName(QStringLiteral("Green"));
+        report.SaveIdentity();
+    }
+    Globals::Configuration().SaveAllSettings();
+    Globals::Release();
+    const QString aside = m_root->filePath(QStringLiteral("unplugged"));
+    QVERIFY(QDir().rename(share, aside));
+    if (mountPointLeft) QVERIFY(QDir().mkpath(share));
+
+    ZelReport& report = Globals::ZelReport();
+    QCOMPARE(report.ReportYear(), qint16(2020));
+    QCOMPARE(report.ReportPath(), folder);
+    QVERIFY(!QDir(folder).exists());
+    QCOMPARE(QDir(share).exists(), mountPointLeft);
+    QVERIFY(!report.HasReportFolder());
+    QCOMPARE(report.Identity()->BusinessName(), QString());
+    report.SaveIdentity();
+    QVERIFY(!QDir(folder).exists());
+
+    if (mountPointLeft) QVERIFY(QDir().rmdir(share));
+    QVERIFY(QDir().rename(aside, share));
+    QVERIFY(report.HasReportFolder());
+    QCOMPARE(report.Identity()->BusinessName(), QStringLiteral("Green"));
+}
+
+// A year change makes the year's folder under the root, but not a root that
+// is gone: the year changes, its folder is missing until the user has it
+// made, and then it takes the identity in memory.
+void tst_report::aYearIsNotMadeUnderARootThatIsGone() {
+    const QString share = m_root->filePath(QStringLiteral("share"));
+    ZelReport& report = Globals::ZelReport();
+    report.setReportRootPath(share);
+    report.ChangeReportYear(2020);
+    report.Identity()->setBusinessName(QStringLiteral("Green"));
+    report.SaveIdentity();
+    QVERIFY(QDir(share).removeRecursively());
+    {
+        TestSupport::UiScript ui;
+        ui.expectBox(Ui::vbOK); // the identity could not be saved where it was
+        report.ChangeReportYear(2021);
+    }
+    QCOMPARE(report.ReportYear(), qint16(2021));
+    QVERIFY(!QDir(share).exists());
+    QVERIFY(!report.HasReportFolder());
+    report.ConfirmReportFolder();
+    QVERIFY(report.HasReportFolder());
+    QVERIFY(TestSupport::readFile(share + QStringLiteral("/ZOV2021/identity.txt")).startsWith("Green|"));
 }
 
 void tst_report::yearOutOfRange() {

@@ -196,16 +196,22 @@ void tst_record_validation::layoutsAreValidatedColumnByColumn() {
 }
 
 // The report year comes from the report model, which may fail to be made (a
-// report root that cannot hold the year folder). Only a date that needs the
-// year depends on it: other forms pass, and a date column gets the failure's
-// number as its code, as an unreadable date does.
+// report root that cannot hold the year folder: a file where the first year's
+// folder should be). Only a date that needs the year depends on it: other
+// forms pass, and a date column gets the failure's number as its code, as an
+// unreadable date does.
 void tst_record_validation::reportYearIsReadOnlyForDates() {
-    const QString blocker = TestSupport::root() + QStringLiteral("/not-a-folder");
-    TestSupport::writeFile(blocker, "a file where the report root should be");
+    // Settings that hold no year yet: the model makes its first year folder.
+    TestSupport::clearSettings();
+    const QString root = TestSupport::root() + QStringLiteral("/reports");
+    QDir().mkpath(root);
+    TestSupport::writeFile(root + QStringLiteral("/ZOV") +
+                               QString::number(ZelReport::DefaultYearFor(QDate::currentDate())),
+                           "a file where the year folder should be");
     QDir().mkpath(TestSupport::userConfigDir());
     TestSupport::writeFile(TestSupport::userConfigDir() + QStringLiteral("/registry.json"),
                            QStringLiteral("{\"SOFTWARE\\\\ZIDIVO\": {\"ReportRoot\": {\"type\": 1, \"data\": \"%1\"}}}")
-                               .arg(blocker)
+                               .arg(root)
                                .toUtf8());
     // Two records of Form 26, each with a date; and a Form 25 file.
     const QString file26 = TestSupport::root() + QStringLiteral("/P1.txt");

@@ -1,3 +1,4 @@
+#include "support/FilingService.h"
 #include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 #include "support/UiScript.h"
@@ -16,6 +17,7 @@
 #include "Vezedad/validation/ValidationResult.h"
 #include "Vezedad/validation/ValidationTypes.h"
 #include "Vezedad/validation/Validator.h"
+#include "ZiverezUvaveded/Globals.h"
 #include "ZiverezUvaveded/Messages.h"
 #include "ZiverezUvaveded/Uploader.h"
 #include "ZozedizIZ/shell/Controller.h"
@@ -30,6 +32,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -43,6 +46,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QWindow>
 
 #include <cstdio>
@@ -132,6 +136,15 @@ QList<UploadCall>& uploads() {
 qint32& uploadResult() {
     static qint32 result = VezirodEdovud::uprSuccess;
     return result;
+}
+
+// The upload goes no further than the record of what it was given.
+void recordUploads() {
+    Controller::setUploadRunner([](const VezirodEdovud::SubmitMetadataRequest& r, const QString& folder) {
+        uploads().append({r.Metadata().ReportYear(), r.Metadata().ClientOption(), r.Metadata().Client(),
+                          r.Metadata().ClientVersion(), r.Identity(), folder});
+        return uploadResult();
+    });
 }
 
 QStringList& openedFiles() {
@@ -335,11 +348,7 @@ private slots:
             first = false;
             report().ChangeReportYear(2024);
             Vezedad::Documentation::setShellOpener(&recordOpen);
-            Controller::setUploadRunner([](const VezirodEdovud::SubmitMetadataRequest& r, const QString& folder) {
-                uploads().append({r.Metadata().ReportYear(), r.Metadata().ClientOption(), r.Metadata().Client(),
-                                  r.Metadata().ClientVersion(), r.Identity(), folder});
-                return uploadResult();
-            });
+            recordUploads();
             listen(controller());
             controller()->Show();
         }
@@ -495,9 +504,11 @@ private slots:
 
         ui.expectBox(Vezedad::Ui::vbNo);
         ui.expectFolder(m_files.path());
+        ui.expectBox(Vezedad::Ui::vbYes); // its name gives no year: the Control Center's
         click("cmdUpload");
         QCOMPARE(uploads().size(), 2);
         QCOMPARE(uploads().at(1).folder, m_files.path());
+        QCOMPARE(uploads().at(1).year, qint16(2024));
         const Vezedad::Ui::DialogRequest picker = ui.dialogs().at(0);
         QCOMPARE(picker.title, QStringLiteral("Select the Drive and Directory that contains your files"));
         QVERIFY(!picker.file.allowNewFolder);
@@ -508,8 +519,251 @@ private slots:
         ui.expectBox();
         click("cmdUpload");
         QCOMPARE(uploads().size(), 2);
-        QCOMPARE(ui.boxes().at(3).title, QStringLiteral("Uploading Report"));
-        QCOMPARE(ui.boxes().at(3).prompt, QStringLiteral("Upload cancelled: no file location."));
+        QCOMPARE(ui.boxes().at(4).title, QStringLiteral("Uploading Report"));
+        QCOMPARE(ui.boxes().at(4).prompt, QStringLiteral("Upload cancelled: no file location."));
+    }
+
+    void filesGoUnderTheirFoldersYear_data() {
+        QTest::addColumn<QString>("name");  // of the folder picked
+        QTest::addColumn<qint32>("answer"); // to the year question; 0: none is asked
+        QTest::addColumn<int>("year");      // the upload's; 0: nothing is sent
+        QTest::addColumn<QString>("asked"); // after the folder's path
+        const QString other = QStringLiteral(" holds the report files for 2022, but the report year chosen in the "
+                                             "Control Center is 2024.\r\nUpload its files as the report for "
+                                             "2022?\r\n(No sends nothing.)");
+        const QString none = QStringLiteral(" does not say which report year its files are for (a report folder is "
+                                            "named ZOV and the year, from 2000 to %1).\r\nUpload its files as the "
+                                            "report for 2024, the year chosen in the Control Center?\r\n(No sends "
+                                            "nothing.)")
+                                 .arg(QDate::currentDate().year());
+        const qint32 yes = Vezedad::Ui::vbYes;
+        const qint32 no = Vezedad::Ui::vbNo;
+        QTest::newRow("another year's folder, yes") << "ZOV2022" << yes << 2022 << other;
+        QTest::newRow("another year's folder, no") << "ZOV2022" << no << 0 << other;
+        QTest::newRow("named in small letters") << "zov2022" << yes << 2022 << other;
+        QTest::newRow("the year's folder of another root") << "ZOV2024" << qint32(0) << 2024 << QString();
+        QTest::newRow("no year, yes") << "Reports" << yes << 2024 << none;
+        QTest::newRow("no year, no") << "Reports" << no << 0 << none;
+        QTest::newRow("a year before the range") << "ZOV1999" << yes << 2024 << none;
+        QTest::newRow("a year after the range")
+            << QStringLiteral("ZOV%1").arg(QDate::currentDate().year() + 1) << yes << 2024 << none;
+        QTest::newRow("more after the year") << "ZOV2022 old" << yes << 2024 << none;
+    }
+
+    // The files go under the year of the folder they come from: where that is
+    // not the Control Center's year, or the folder's name gives none, the
+    // user is asked first, and Enter sends nothing.
+    void filesGoUnderTheirFoldersYear() {
+        QFETCH(QString, name);
+        QFETCH(qint32, answer);
+        QFETCH(int, year);
+        QFETCH(QString, asked);
+        const QString folder = m_files.filePath(name);
+        QVERIFY(QDir().mkpath(folder));
+        UiScript ui;
+        ui.expectBox(Vezedad::Ui::vbNo);
+        ui.expectFolder(folder);
+        if (answer) ui.expectBox(answer);
+        click("cmdUpload");
+        QCOMPARE(uploads().size(), year ? 1 : 0);
+        if (year) {
+            QCOMPARE(uploads().at(0).year, qint16(year));
+            QCOMPARE(uploads().at(0).folder, folder);
+        }
+        QCOMPARE(ui.boxes().size(), answer ? 2 : 1);
+        if (!answer) return;
+        const Vezedad::Ui::MessageBoxCall question = ui.boxes().at(1);
+        QCOMPARE(question.title, QStringLiteral("ZOV Report Upload Utility"));
+        QCOMPARE(question.prompt,
+                 (asked.startsWith(QStringLiteral(" holds")) ? QStringLiteral("The folder ")
+                                                             : QStringLiteral("The name of the folder ")) +
+                     folder + asked);
+        QCOMPARE(question.buttons & 7, qint32(Vezedad::Ui::vbYesNo));
+        QVERIFY(question.buttons & Vezedad::Ui::vbDefaultButton2);
+    }
+
+    // The whole road, to a stand-in of the filing service: the files of
+    // another year's folder are filed under that year, in the submission
+    // record and in the address of the archive, and the receipt says so.
+    void anotherYearsFilesAreFiledUnderTheirYear() {
+        TestSupport::FilingService service;
+        service.useForThisThread();
+        VezirodEdovud::Globals::Release();
+        service.setNextTicket(4711);
+        Controller::setUploadRunner({});
+        const auto stub = qScopeGuard([] {
+            recordUploads();
+            VezirodEdovud::Globals::Release();
+        });
+        const QString folder = m_files.filePath(QStringLiteral("ZOV2022"));
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + QStringLiteral("/M2022.txt"), kGood25);
+        UiScript ui;
+        ui.expectBox(Vezedad::Ui::vbNo);
+        ui.expectFolder(folder);
+        ui.expectBox(Vezedad::Ui::vbYes);
+        ui.expectModal([](QDialog& list) { list.findChild<QPushButton*>("cmdUpload")->click(); });
+        QString page;
+        ui.expectModal([&page](QDialog& response) {
+            page = response.findChild<QTextBrowser*>("WebBrowser1")->toPlainText().simplified();
+            response.findChild<QPushButton*>("cmdDone")->click();
+        });
+        click("cmdUpload");
+        const auto submissions = service.requests(TestSupport::Route::Submission);
+        QCOMPARE(submissions.size(), 1);
+        QVERIFY(submissions.at(0).body.contains("<ReportYear>2022</ReportYear>"));
+        const auto sent = service.requests(TestSupport::Route::Upload);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.at(0).relativePath, QStringLiteral("Submission/2022/4711/ZelFiles2022.zip"));
+        QVERIFY2(page.startsWith(QStringLiteral("ZOV Report for 2022 Upload Succeeded!")), qPrintable(page));
+        QCOMPARE(report().ReportYear(), qint16(2024));
+    }
+
+    void aMissingReportFolderIsToldAtTheStart_data() {
+        QTest::addColumn<QString>("choice");
+        QTest::newRow("make it") << "make it";
+        QTest::newRow("another root") << "another root";
+        QTest::newRow("connected meanwhile") << "connected meanwhile";
+        QTest::newRow("neither") << "neither";
+    }
+
+    // The year folder the program worked in is missing at the next start (a
+    // share not connected): the Control Center says so, naming it, before
+    // anything is made, and the user chooses to make it anew, to choose
+    // another report root, or neither; then a command that works in it asks
+    // again. A folder connected while the question is up is taken as it is.
+    void aMissingReportFolderIsToldAtTheStart() {
+        QFETCH(QString, choice);
+        const QString oldRoot = report().ReportRootPath();
+        const QString folder = report().ReportPath();
+        const QString aside = folder + QStringLiteral(" unplugged");
+        const QString newRoot = m_files.filePath(QStringLiteral("OtherRoot"));
+        report().Identity()->Save();
+        Vezedad::Globals::Configuration().SaveAllSettings();
+        ZozedizIZ::Globals::Release();
+        Vezedad::Globals::Release();
+        QVERIFY(QDir().rename(folder, aside));
+        const auto restore = qScopeGuard([&] {
+            if (!QDir(folder).exists()) QDir().rename(aside, folder);
+            QDir(folder + QStringLiteral(" unplugged")).removeRecursively();
+            // Connected again: the identity takes its file.
+            report().HasReportFolder();
+            report().setReportRootPath(oldRoot);
+            QDir(newRoot).removeRecursively();
+            listen(controller());
+            controller()->Show();
+        });
+        QVERIFY(QDir().mkpath(newRoot + QStringLiteral("/ZOV2024")));
+        QVERIFY(QFile::copy(QStringLiteral(TEST_DATA_DIR "/identity_other.txt"),
+                            newRoot + QStringLiteral("/ZOV2024/identity.txt")));
+
+        UiScript ui;
+        if (choice == QLatin1String("make it")) {
+            ui.expectBox(Vezedad::Ui::vbYes);
+        } else if (choice == QLatin1String("another root")) {
+            ui.expectBox(Vezedad::Ui::vbNo);
+            ui.expectDialogCancel(); // a cancelled picker asks again
+            ui.expectBox(Vezedad::Ui::vbNo);
+            ui.expectFolder(newRoot);
+        } else if (choice == QLatin1String("connected meanwhile")) {
+            ui.expectBox([&](const Vezedad::Ui::MessageBoxCall&) {
+                QDir().rename(aside, folder);
+                return qint32(Vezedad::Ui::vbCancel);
+            });
+        } else {
+            ui.expectBox(Vezedad::Ui::vbCancel);
+        }
+        controller()->Show();
+        QVERIFY(window().isVisible());
+        const Vezedad::Ui::MessageBoxCall question = ui.boxes().value(0);
+        QCOMPARE(question.title, QStringLiteral("Report Folder Not Found"));
+        QCOMPARE(question.prompt, QStringLiteral("The report folder ") + folder +
+                                      QStringLiteral(" is not there. If it is on a network share or a removable "
+                                                     "disk, connect that first, then answer.\r\n\r\nYes makes ") +
+                                      folder +
+                                      QStringLiteral(" anew, as an empty folder.\r\nNo lets you choose another "
+                                                     "report root.\r\nCancel leaves it as it is: nothing is made."));
+        QVERIFY(question.buttons & Vezedad::Ui::vbDefaultButton3);
+        if (choice == QLatin1String("make it")) {
+            QVERIFY(QFile::exists(folder + QStringLiteral("/identity.txt")));
+        } else if (choice == QLatin1String("another root")) {
+            QCOMPARE(report().ReportRootPath(), newRoot);
+            QCOMPARE(report().Identity()->SalesPermitNumber(), QStringLiteral("R99999"));
+            QVERIFY(!QDir(folder).exists());
+        } else if (choice == QLatin1String("connected meanwhile")) {
+            QCOMPARE(report().Identity()->SalesPermitNumber(), kComplete.permit);
+            QCOMPARE(child<QLineEdit>("txtPermitNumber")->text(), kComplete.permit);
+            QCOMPARE(ui.boxes().size(), 1);
+        } else {
+            QVERIFY(!QDir(folder).exists());
+            // A form works in it: asked again, and Cancel opens none.
+            ui.expectBox(Vezedad::Ui::vbCancel);
+            chooseForm(Vezedad::zfotForm25);
+            click("cmdNew");
+            QCOMPARE(ui.boxes().size(), 2);
+            QCOMPARE(ui.boxes().at(1).prompt, question.prompt);
+            QVERIFY(!QDir(folder).exists());
+            // Nothing entered: the way out neither asks nor saves anything.
+            QVERIFY(window().close());
+            QVERIFY(!QDir(folder).exists());
+        }
+    }
+
+    // An upload from a year folder that is gone asks where the files are,
+    // never makes an empty folder in its place: No sends nothing.
+    void uploadWithTheYearFolderGoneAsksWhere() {
+        const QString folder = report().ReportPath();
+        const QString aside = folder + QStringLiteral(" unplugged");
+        QVERIFY(QDir().rename(folder, aside));
+        const auto restore = qScopeGuard([&] { QDir().rename(aside, folder); });
+        const QString elsewhere = m_files.filePath(QStringLiteral("ZOV2024"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        UiScript ui;
+        ui.expectBox(Vezedad::Ui::vbOK); // the identity could not be saved
+        ui.expectBox(Vezedad::Ui::vbNo);
+        ui.expectBox();
+        click("cmdUpload");
+        QVERIFY(uploads().isEmpty());
+        QCOMPARE(ui.boxes().at(1).prompt, QStringLiteral("The report folder ") + folder +
+                                              QStringLiteral(" is not there (it may be on a network share or a "
+                                                             "removable disk that is not connected).\r\nDo you want "
+                                                             "to choose the folder that contains your report files?"));
+        QCOMPARE(ui.boxes().at(2).prompt, QStringLiteral("Upload cancelled: no file location."));
+        ui.expectBox(Vezedad::Ui::vbOK);
+        ui.expectBox(Vezedad::Ui::vbYes);
+        ui.expectFolder(elsewhere);
+        click("cmdUpload");
+        QCOMPARE(uploads().size(), 1);
+        QCOMPARE(uploads().at(0).folder, elsewhere);
+        QVERIFY(!QDir(folder).exists());
+    }
+
+    // A year whose root is gone is not made: the user is asked as at the
+    // start.
+    void aYearChangeUnderARootThatIsGoneAsks() {
+        const QString oldRoot = report().ReportRootPath();
+        const QString share = m_files.filePath(QStringLiteral("Share"));
+        const auto restore = qScopeGuard([&] {
+            report().setReportRootPath(oldRoot);
+            report().ChangeReportYear(2024);
+            QDir(share).removeRecursively();
+        });
+        report().setReportRootPath(share);
+        QVERIFY(QDir(share).removeRecursively());
+        UiScript ui;
+        ui.expectModal([](QDialog& d) {
+            QTest::keyClick(d.findChild<QComboBox*>("cboYear"), Qt::Key_Down);
+            QTest::keyClick(d.findChild<QComboBox*>("cboYear"), Qt::Key_Return);
+        });
+        ui.expectBox(Vezedad::Ui::vbOK); // the identity could not be saved where it was
+        ui.expectBox(Vezedad::Ui::vbYes);
+        click("cmdChangeYear");
+        QCOMPARE(report().ReportYear(), qint16(2023));
+        QCOMPARE(ui.boxes().size(), 2);
+        QCOMPARE(ui.boxes().at(1).title, QStringLiteral("Report Folder Not Found"));
+        QVERIFY(ui.boxes().at(1).prompt.startsWith(QStringLiteral("The report folder ") + share +
+                                                   QStringLiteral("/ZOV2023 is not there.")));
+        QVERIFY(readFile(share + QStringLiteral("/ZOV2023/identity.txt")).contains("|R12345|"));
     }
 
     void noConnectionNoticeOnlyForNoConnection_data() {
@@ -529,8 +783,17 @@ private slots:
                 QCOMPARE(d.windowTitle(), ZozedizIZ::Globals::GetMessage(ZozedizIZ::kvmNoNetConnectCaption));
                 d.accept();
             });
+        // A folder gone since it was chosen is told, naming it.
+        if (result == VezirodEdovud::uprNoReportFolder) ui.expectBox();
         click("cmdUpload");
         QCOMPARE(uploads().size(), 1);
+        if (result == VezirodEdovud::uprNoReportFolder) {
+            QCOMPARE(ui.boxes().at(1).title, QStringLiteral("Uploading Report"));
+            QCOMPARE(ui.boxes().at(1).prompt, QStringLiteral("The folder ") + report().ReportPath() +
+                                                  QStringLiteral(" is not there (it may be on a network share or a "
+                                                                 "removable disk that is not connected). Nothing was "
+                                                                 "sent."));
+        }
     }
 
     // The report root: the picker may make a new folder; a cancel changes
@@ -822,10 +1085,23 @@ private slots:
                 return with;
             };
         };
+        const bool gone = folder == QLatin1String("gone");
+        const bool opens = command == QLatin1String("blank") || command == QLatin1String("existing");
         const bool savesFirst = !(year || root || command == QLatin1String("exit"));
+        // A form works in the year folder: the one that is gone is told
+        // first, and made anew at the user's word, the typed identity in it.
+        if (opens && gone) ui.expectBox(Vezedad::Ui::vbYes);
         // A save into the folder that is gone is told by the command's
         // handler before it goes on.
-        if (savesFirst && !writable) ui.expectBox(answer(Vezedad::Ui::vbOK));
+        else if (savesFirst && !writable)
+            ui.expectBox(answer(Vezedad::Ui::vbOK));
+        // The files to send or check are looked for elsewhere.
+        const QString elsewhere = m_files.filePath(QStringLiteral("ZOV2024"));
+        if (gone && (command == QLatin1String("upload") || command == QLatin1String("validate folder"))) {
+            QVERIFY(QDir().mkpath(elsewhere));
+            ui.expectBox(Vezedad::Ui::vbYes);
+            ui.expectFolder(elsewhere);
+        }
         if (year) {
             ui.expectModal([](QDialog& d) {
                 auto* years = d.findChild<QComboBox*>("cboYear");
@@ -837,11 +1113,11 @@ private slots:
         } else if (command == QLatin1String("validate file")) {
             ui.expectDialogCancel();
         } else if (command == QLatin1String("validate folder")) {
-            ui.expectBox(Vezedad::Ui::vbYes);
+            if (!gone) ui.expectBox(Vezedad::Ui::vbYes);
             ui.expectModal(progressRuns());
             ui.expectBox();
         } else if (command == QLatin1String("upload")) {
-            ui.expectBox(Vezedad::Ui::vbYes);
+            if (!gone) ui.expectBox(Vezedad::Ui::vbYes);
         } else if (command == QLatin1String("exit") && !writable) {
             // Cancel stays, with the typed address.
             ui.expectBox(answer(Vezedad::Ui::vbCancel));
@@ -909,7 +1185,7 @@ private slots:
             return;
         }
         QCOMPARE(identityNow, typed);
-        if (writable)
+        if (writable || (opens && gone))
             QVERIFY2(readFile(oldFile).contains(typed.toLatin1()), readFile(oldFile).constData());
         else
             QCOMPARE(prompts.size(), 1);
@@ -918,6 +1194,7 @@ private slots:
         if (command == QLatin1String("upload")) {
             QCOMPARE(uploads().size(), 1);
             QCOMPARE(uploads().at(0).identity->Email(), typed);
+            QCOMPARE(uploads().at(0).folder, gone ? elsewhere : current);
         }
         if (command == QLatin1String("exit")) QCOMPARE(window().isVisible(), !writable);
     }
