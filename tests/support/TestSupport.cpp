@@ -281,4 +281,21 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool underBindfs() {
+    return !qEnvironmentVariableIsEmpty("ZIDIVO_BINDFS_SOURCE") && !qEnvironmentVariableIsEmpty("ZIDIVO_BINDFS_MOUNT");
+}
+
+QString bindfsFolder(const QString& name) {
+    if (!underBindfs()) return QString();
+    const QString folder = qEnvironmentVariable("ZIDIVO_BINDFS_SOURCE") + QLatin1Char('/') + name;
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString bindfsMount(const QString& name) {
+    if (!underBindfs()) return QString();
+    return qEnvironmentVariable("ZIDIVO_BINDFS_MOUNT") + QLatin1Char('/') + name;
+}
+
 } // namespace TestSupport

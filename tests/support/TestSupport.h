@@ -77,6 +77,14 @@ std::string programPath();
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 
+// Under scripts/with-bindfs.sh, a private folder is also reached through a
+// FUSE mount of itself without lock forwarding: bindfsFolder makes a fresh
+// subfolder name in the folder, bindfsMount names that subfolder through the
+// mount. Both are empty outside that script.
+QString bindfsFolder(const QString& name);
+QString bindfsMount(const QString& name);
+bool underBindfs();
+
 // While it lives, the test process runs as another user (kUid, kGid), a
 // member of groups only, as a user saving into a shared folder would; the
 // private folder lets that user pass meanwhile. Only a test running as root
