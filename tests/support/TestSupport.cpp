@@ -285,17 +285,15 @@ bool underBindfs() {
     return !qEnvironmentVariableIsEmpty("ZIDIVO_BINDFS_SOURCE") && !qEnvironmentVariableIsEmpty("ZIDIVO_BINDFS_MOUNT");
 }
 
-QString bindfsFolder(const QString& name) {
-    if (!underBindfs()) return QString();
-    const QString folder = qEnvironmentVariable("ZIDIVO_BINDFS_SOURCE") + QLatin1Char('/') + name;
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
+BindfsFolder bindfsFolder(const QString& name) {
+    if (!underBindfs()) return {};
+    static int made = 0;
+    const QString sub = name + QStringLiteral("-%1").arg(++made);
+    BindfsFolder folder{qEnvironmentVariable("ZIDIVO_BINDFS_SOURCE") + QLatin1Char('/') + sub,
+                        qEnvironmentVariable("ZIDIVO_BINDFS_MOUNT") + QLatin1Char('/') + sub};
+    QDir(folder.direct).removeRecursively();
+    QDir().mkpath(folder.direct);
     return folder;
-}
-
-QString bindfsMount(const QString& name) {
-    if (!underBindfs()) return QString();
-    return qEnvironmentVariable("ZIDIVO_BINDFS_MOUNT") + QLatin1Char('/') + name;
 }
 
 } // namespace TestSupport
