@@ -1,4 +1,5 @@
 // The save's steps with the calls of Linux (see FilePlatform.h).
+#include "Vezedad/foundation/FileAttributes.h"
 #include "Vezedad/foundation/FilePlatform.h"
 
 #include <QFile>
@@ -52,44 +53,6 @@ Entry entryOf(const struct stat& st) {
     entry.id = FileId{quint64(st.st_dev), quint64(st.st_ino)};
     return entry;
 }
-
-// The names of a file's extended attributes; empty when it has none or
-// the file system keeps none.
-QList<QByteArray> attributeNames(const QByteArray& path, int fd) {
-    for (int tries = 0; tries < 5; ++tries) {
-        const ssize_t size = fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::llistxattr(path.constData(), nullptr, 0);
-        if (size <= 0) return {};
-        QByteArray names(size, Qt::Uninitialized);
-        const ssize_t got = fd >= 0 ? ::flistxattr(fd, names.data(), size_t(size))
-                                    : ::llistxattr(path.constData(), names.data(), size_t(size));
-        if (got < 0 && errno == ERANGE) continue; // one was added meanwhile
-        if (got <= 0) return {};
-        QList<QByteArray> list = names.left(got).split('\0');
-        list.removeAll(QByteArray());
-        return list;
-    }
-    return {};
-}
-
-// An attribute's value; nullopt (errno set) when it cannot be read.
-std::optional<QByteArray> attribute(const QByteArray& path, int fd, const QByteArray& name) {
-    for (int tries = 0; tries < 5; ++tries) {
-        const ssize_t size = fd >= 0 ? ::fgetxattr(fd, name.constData(), nullptr, 0)
-                                     : ::lgetxattr(path.constData(), name.constData(), nullptr, 0);
-        if (size < 0) return std::nullopt;
-        QByteArray value(size, Qt::Uninitialized);
-        const ssize_t got = fd >= 0 ? ::fgetxattr(fd, name.constData(), value.data(), size_t(size))
-                                    : ::lgetxattr(path.constData(), name.constData(), value.data(), size_t(size));
-        if (got < 0 && errno == ERANGE) continue;
-        if (got < 0) return std::nullopt;
-        value.truncate(got);
-        return value;
-    }
-    errno = ERANGE;
-    return std::nullopt;
-}
-
-constexpr char kAccessList[] = "system.posix_acl_access";
 
 } // namespace
 

@@ -15,7 +15,7 @@
 #include <optional>
 #include <system_error>
 #if defined(__linux__)
-#include <sys/xattr.h>
+#include "Vezedad/foundation/FileAttributes.h"
 #endif
 
 namespace Vezedad::FilePlatform {
@@ -281,66 +281,47 @@ void NewCopy::setMode(quint32 mode) { (void)d->file.setPermissions(permissionsOf
 // A file that has any is not replaced: the save is refused, naming them,
 // and a mode is never given whose group bits are an access list's mask.
 namespace {
-QList<QByteArray> attributeNames(const QString& path) {
+#if !defined(__linux__)
+constexpr char kAccessList[] = "system.posix_acl_access";
+#endif
+
+QList<QByteArray> attributesOf(const QString& path) {
 #if defined(__linux__)
-    const QByteArray p = QFile::encodeName(path);
-    for (int tries = 0; tries < 5; ++tries) {
-        const ssize_t size = ::llistxattr(p.constData(), nullptr, 0);
-        if (size <= 0) return {};
-        QByteArray names(size, Qt::Uninitialized);
-        const ssize_t got = ::llistxattr(p.constData(), names.data(), size_t(size));
-        if (got < 0 && errno == ERANGE) continue;
-        if (got <= 0) return {};
-        QList<QByteArray> list = names.left(got).split('\0');
-        list.removeAll(QByteArray());
-        return list;
-    }
+    return attributeNames(QFile::encodeName(path), -1);
 #else
     (void)path;
-#endif
     return {};
+#endif
 }
 
-std::optional<QByteArray> attribute(const QString& path, const QByteArray& name) {
+std::optional<QByteArray> attributeOf(const QString& path, const QByteArray& name) {
 #if defined(__linux__)
-    const QByteArray p = QFile::encodeName(path);
-    for (int tries = 0; tries < 5; ++tries) {
-        const ssize_t size = ::lgetxattr(p.constData(), name.constData(), nullptr, 0);
-        if (size < 0) return std::nullopt;
-        QByteArray value(size, Qt::Uninitialized);
-        const ssize_t got = ::lgetxattr(p.constData(), name.constData(), value.data(), size_t(size));
-        if (got < 0 && errno == ERANGE) continue;
-        if (got < 0) return std::nullopt;
-        value.truncate(got);
-        return value;
-    }
+    return attribute(QFile::encodeName(path), -1, name);
 #else
     (void)path;
     (void)name;
-#endif
     return std::nullopt;
+#endif
 }
-
-constexpr char kAccessList[] = "system.posix_acl_access";
 } // namespace
 
 Failure NewCopy::keepAttributes(const Folder& folder, const QByteArray& oldName, QString& notKept) {
     const QString old = join(folder.path(), oldName);
     const QString made = d->file.fileName();
-    const QList<QByteArray> names = attributeNames(old);
+    const QList<QByteArray> names = attributesOf(old);
     QStringList lost;
     for (const QByteArray& name : names) {
         // A folder's default list is no file's.
         if (name == "system.posix_acl_default") continue;
         // Given by the system already (a label).
-        const std::optional<QByteArray> value = attribute(old, name);
-        const std::optional<QByteArray> has = attribute(made, name);
+        const std::optional<QByteArray> value = attributeOf(old, name);
+        const std::optional<QByteArray> has = attributeOf(made, name);
         if (value && has && *has == *value) continue;
         lost << QString::fromUtf8(name);
     }
     // The folder's default access list gives the new copy one that the
     // file did not have, and this path cannot take it away.
-    if (!names.contains(kAccessList) && attribute(made, kAccessList))
+    if (!names.contains(kAccessList) && attributeOf(made, kAccessList))
         lost << QStringLiteral("the file's own permissions (the folder gives new files an access list)");
     notKept = lost.join(QStringLiteral(", "));
     if (lost.isEmpty()) return {};

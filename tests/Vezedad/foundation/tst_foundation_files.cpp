@@ -608,6 +608,11 @@ void tst_foundation::aLockIsTakenOnlyOnProof_data() {
         {"a holder from before this computer last started", "before restart", false},
         {"a user's own file of the lock's name", "users", false},
         {"a member's copy that stopped, in a folder with the sticky bit", "sticky", false},
+        // Locks whose system's lock does not reach every copy (taken
+        // through FUSE), judged by the holder's own facts alone.
+        {"a holder whose number another process has now", "number reused", true},
+        {"a holder still running, its lock taken through FUSE", "running", false},
+        {"a holder in another PID namespace, its lock taken through FUSE", "other namespace", false},
     };
     for (const auto& row : rows)
         addReachRows(row.row, [&](QTestData& data) { data << QString::fromLatin1(row.holder) << row.taken; });
@@ -638,6 +643,16 @@ void tst_foundation::aLockIsTakenOnlyOnProof() {
         const struct timespec times[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
         return ::utimensat(AT_FDCWD, l.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
     };
+    // This process as the system tells it: its number, its PID namespace,
+    // and its start (the 22nd field of its stat, after its name).
+    const QByteArray testPid = QByteArray::number(::getpid());
+    QByteArray testSpace(128, '\0');
+    testSpace.truncate(std::max<ssize_t>(0, ::readlink("/proc/self/ns/pid", testSpace.data(), 127)));
+    QByteArray testStart;
+    {
+        const QByteArray stat = readFile(QStringLiteral("/proc/self/stat"));
+        testStart = stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19);
+    }
     OtherCopy first(
         [&] {
             // A private umask: the lock is made readable to the group all
@@ -647,6 +662,18 @@ void tst_foundation::aLockIsTakenOnlyOnProof() {
             if (holder == QLatin1String("older")) {
                 auto* older = new QLockFile(holdersLock);
                 if (!older->tryLock()) throw 0;
+            } else if (holder == QLatin1String("number reused") || holder == QLatin1String("running") ||
+                       holder == QLatin1String("other namespace")) {
+                // The test's own process, this boot's: as it is, started at
+                // another moment, or in another namespace.
+                writeFile(holdersLock,
+                          QByteArray(FileLock::kMark) + "\nid AbCdEfGh12345678\nprocess " + testPid +
+                              "\nprogram Dazozuvi\nuser 45678\nmachine " + QSysInfo::machineHostName().toUtf8() +
+                              "\nspace " +
+                              (holder == QLatin1String("other namespace") ? QByteArray("pid:[1]") : testSpace) +
+                              "\nstarted " + (holder == QLatin1String("number reused") ? testStart + "0" : testStart) +
+                              "\nsince 2026-01-31T12:00:00Z\nboot " + QSysInfo::bootUniqueId() + "\nlock local fuse\n");
+                if (::chmod(h.constData(), 0660) != 0) throw 0;
             } else if (holder == QLatin1String("elsewhere") || holder == QLatin1String("before restart")) {
                 // This machine's own name, where it ran before a restart.
                 const QByteArray machine =
@@ -711,7 +738,9 @@ void tst_foundation::aLockIsTakenOnlyOnProof() {
     // Without the system's lock nothing proves a holder gone, nor at work:
     // this program's lock is never taken, and the save is refused naming it,
     // its holder, who made it, and that this build has no system lock.
-    if (holder == QLatin1String("stopped") || holder == QLatin1String("alive") || holder == QLatin1String("sticky")) {
+    if (holder == QLatin1String("stopped") || holder == QLatin1String("alive") || holder == QLatin1String("sticky") ||
+        holder == QLatin1String("number reused") || holder == QLatin1String("running") ||
+        holder == QLatin1String("other namespace")) {
         refusedNaming({QStringLiteral("its lock file ") + lock,
                        QStringLiteral("says that another copy of this program is saving it (process "), user,
                        QStringLiteral("this build of the program has no system lock on a file"), takeOver});
@@ -767,6 +796,22 @@ void tst_foundation::aLockIsTakenOnlyOnProof() {
     } else if (holder == QLatin1String("users")) {
         refusedNaming({lock + QStringLiteral(" is in the place of its lock file but was not made by this program"),
                        QStringLiteral("Rename or remove ") + lock});
+    } else if (holder == QLatin1String("running")) {
+        // Its process runs, and the system's lock it took does not reach
+        // this copy: nothing here can tell that it is not saving.
+        refusedNaming({QStringLiteral("its lock file ") + lock,
+                       QStringLiteral("(process ") + QString::fromLatin1(testPid) + QStringLiteral(" on "),
+                       QStringLiteral("that process is still running"),
+                       reach == Reach::FirstDirect || reach == Reach::BothMounted
+                           ? QStringLiteral("on this file system (fuse) the system's lock does not reach every copy")
+                           : QStringLiteral("that copy took its lock through a file system (fuse) whose system's "
+                                            "lock does not reach every copy"),
+                       takeOver});
+    } else if (holder == QLatin1String("other namespace")) {
+        refusedNaming({QStringLiteral("its lock file ") + lock,
+                       QStringLiteral("its process ran in another PID namespace (a container, say), whose processes "
+                                      "cannot be seen from here"),
+                       takeOver});
     } else if (holder == QLatin1String("sticky")) {
         // Who may remove it, since the second member may not.
         refusedNaming({lock + QStringLiteral(" was left by a copy of this program that stopped (process "),
