@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   xvfb xauth # the window tests' second run on a real X server
   dbus-x11 at-spi2-core # the desktop's accessibility bus, where the window tests hear what a screen reader hears
+  bindfs fuse3 # the tests of saving run again through a FUSE mount (scripts/with-bindfs.sh)
   fonts-liberation2 # Liberation Sans: Arial's widths, where Arial is missing (the windows are laid out for Arial)
   fonts-dejavu-core # the wider font the window tests lay windows out in, in place of Arial
   mawk # bench/run-all and bench/mawk_baseline.sh only

@@ -138,8 +138,11 @@ Outcome expected(Writer writer, Condition condition) {
         // Nothing can tell that such a lock's holder is gone; a file that is
         // not this program's lock is never touched.
 #ifdef ZIDIVO_PORTABLE_FILES
-    // Nor, without the system's lock, that a dead holder is.
+    // Nor, without the system's lock, that a dead holder is; and a path
+    // that cannot give a file an access list or attributes refuses to drop
+    // them.
     case Condition::DeadLock:
+    case Condition::AccessList:
 #endif
     case Condition::LiveLock:
     case Condition::UsersLock: return Outcome::Refused;
@@ -659,8 +662,6 @@ private Q_SLOTS:
         }
 #ifdef ZIDIVO_PORTABLE_FILES
         if (!named) QSKIP("the portable path names every new copy");
-        if (condition == Condition::AccessList || condition == Condition::RootsAttribute)
-            QSKIP("the portable path has no call for access lists and extended attributes");
 #endif
         const bool unnamedBefore = Vezedad::FileWriter::setUnnamedTemporaries(!named);
         const auto restoreUnnamed = qScopeGuard([&] { Vezedad::FileWriter::setUnnamedTemporaries(unnamedBefore); });
@@ -860,6 +861,12 @@ private Q_SLOTS:
             if (condition == Condition::RootsAttribute && writer != Writer::Settings &&
                 !told.contains(QStringLiteral("security.zidivo-audit")))
                 wrong << QStringLiteral("nobody named the attribute that could not be kept: ") + told;
+            if (condition == Condition::AccessList && writer != Writer::Settings &&
+                (!told.contains(QStringLiteral("system.posix_acl_access")) ||
+                 !told.contains(QStringLiteral("user.zidivo-note"))))
+                wrong << QStringLiteral("nobody named the access list and the note that could not be kept: ") + told;
+            if (condition == Condition::AccessList && attributesOf(made.path) != attributes)
+                wrong << QStringLiteral("the access list or the note is lost");
             if (condition == Condition::HardLink && writer != Writer::Settings &&
                 !told.contains(QFileInfo(link).fileName()))
                 wrong << QStringLiteral("nobody named the second name, which keeps the old text: ") + told;

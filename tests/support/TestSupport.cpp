@@ -281,4 +281,19 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool underBindfs() {
+    return !qEnvironmentVariableIsEmpty("ZIDIVO_BINDFS_SOURCE") && !qEnvironmentVariableIsEmpty("ZIDIVO_BINDFS_MOUNT");
+}
+
+BindfsFolder bindfsFolder(const QString& name) {
+    if (!underBindfs()) return {};
+    static int made = 0;
+    const QString sub = name + QStringLiteral("-%1").arg(++made);
+    BindfsFolder folder{qEnvironmentVariable("ZIDIVO_BINDFS_SOURCE") + QLatin1Char('/') + sub,
+                        qEnvironmentVariable("ZIDIVO_BINDFS_MOUNT") + QLatin1Char('/') + sub};
+    QDir(folder.direct).removeRecursively();
+    QDir().mkpath(folder.direct);
+    return folder;
+}
+
 } // namespace TestSupport

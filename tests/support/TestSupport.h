@@ -77,6 +77,19 @@ std::string programPath();
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 
+// Under scripts/with-bindfs.sh, a private folder is also reached through a
+// FUSE mount of itself without lock forwarding. bindfsFolder makes a new
+// subfolder of it, named after name, and gives it as it is reached directly
+// and through the mount (both empty outside that script). Each call makes
+// another, so that nothing the FUSE mount still caches of an earlier one
+// (for a second, say, a name that was removed directly) is met.
+struct BindfsFolder {
+    QString direct;
+    QString mounted;
+};
+BindfsFolder bindfsFolder(const QString& name);
+bool underBindfs();
+
 // While it lives, the test process runs as another user (kUid, kGid), a
 // member of groups only, as a user saving into a shared folder would; the
 // private folder lets that user pass meanwhile. Only a test running as root

@@ -2,6 +2,8 @@
 #include "Vezedad/foundation/VezedadExport.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <chrono>
@@ -18,29 +20,42 @@ class LockFile;
 // too long for that in its folder is shortened and given a short hash of
 // the whole, the same for every copy.
 //
-// A lock file says that it is one (its first line is kMark) and who holds
-// it: the process, program, user, machine and since when. It is written
-// whole under a name of its own, with its final mode and group (readable by
-// every user who may write the file), and only then linked under the lock's
-// name, already holding the system's lock (flock) on it: no copy ever meets
-// it half made or unreadable.
+// A lock file says that it is one (its first line is kMark), which lock it
+// is (an id of its own) and who holds it: the process (and, where the system tells, its PID namespace and when
+// it started), program, user, machine, since when, the system's boot, and
+// whether the system's lock it holds reaches every copy. It is made in the
+// lock's place under the one name every copy judges, and the system's lock
+// (flock) is taken on it at once, before a word is written: on FUSE each
+// name is a node of its own, so a lock made under another name and linked
+// would not carry it. A copy that meets it half written finds it held, or
+// looks again.
 //
-// What decides that a lock is free is the system's lock alone, where it
-// reaches every copy that can reach the file: when its holder ran on this
-// very system (the same boot of this machine, which the lock file names), a
-// system's lock that nobody holds proves that the holder is gone, since the
-// system frees it when its holder ends. Anything else (a holder on another machine, a file system without the
-// system's lock, a lock file this user cannot read) cannot be decided: no
-// lock is taken on its age, its machine's name or a list of processes. The
-// save is refused, naming the lock file, its holder and how to go on. So it
-// is with every lock another copy made where this build has no call for the
-// system's lock at all (FilePlatform.h).
+// What decides that a lock is free is proof that its holder is gone:
+// - where the system's lock reaches every copy that can reach the file (a
+//   local disk's file system, for the judge and for the holder alike) and
+//   the holder ran on this very system (the same boot of this machine), a
+//   system's lock that nobody holds, since the system frees it when its
+//   holder ends;
+// - elsewhere (FUSE, an overlay, a network share: there the system's lock
+//   may stay with the mount it was taken through), only the holder's own
+//   facts: its process is gone from this boot, in this PID namespace,
+//   judged by its start and not its number alone (a number is given again).
+// Anything else (a holder on another machine or before this computer last
+// started, a holder still running, a lock file this user cannot read) cannot
+// be decided: no lock is taken on its age, its machine's name or a list of
+// processes. The save is refused, naming the lock file, its holder and how
+// to go on. So it is with every lock another copy made where this build has
+// no call for the system's lock at all (FilePlatform.h).
 //
-// A file in the lock's place without the mark (a user's own
-// "M1234500.txt.lock") is never written, truncated or removed: the save is
-// refused, naming it. A lock is removed only while it is still the very
-// file that was judged (the same device and inode, held under the system's
-// lock); otherwise it is looked at again.
+// A lock proved free is moved aside and removed there only once it is seen
+// to be the very file that was judged (the same device and inode, and the
+// same id); another
+// copy's lock that took its place meanwhile is put back. A whole new copy
+// that its holder named in it (noteCopy), left where the holder was stopped
+// between cutting the copy's mark and its rename, goes with it. Anything in
+// the lock's place that is not this program's lock (a user's own
+// "M1234500.txt.lock", a link, a FIFO, a folder) is never written, truncated
+// or removed: the save is refused, naming it and what to do.
 //
 // A lock that stays taken is waited for a fraction of a second (the
 // settings' own saves take less), then refused with a message that names
@@ -66,6 +81,15 @@ public:
     [[noreturn]] void raise(const QString& source) const;
     void release();
     bool isTaken() const;
+    // Whether the lock taken is still the very file under the lock's name:
+    // asked right before the file is replaced, since a lock removed
+    // meanwhile (by hand, or by a copy that took it for a stopped one's)
+    // lets another copy save at the same time.
+    bool isStillHeld() const;
+    // Notes in the lock the name of the new copy about to take the file's
+    // place (and its inode where known), so that a copy stopped before the
+    // rename leaves nothing the next save cannot remove.
+    void noteCopy(const QByteArray& name, quint64 node);
 
     QString lockPath() const;
 
@@ -76,8 +100,11 @@ private:
     Outcome takeInTurn(const Place& place, std::chrono::steady_clock::time_point until);
     void endTurn();
     Try tryCreate(const Place& place);
-    Try judge(const QByteArray& lock);
-    void sweepUnfinished(const Place& place);
+    Try judge(const Place& place);
+    // copies: the new copies its holder named, with their inodes.
+    Try removeJudged(const Place& place, FilePlatform::LockFile& file, const QByteArray& id,
+                     const QList<QPair<QByteArray, quint64>>& copies);
+    void sweepAside(const Place& place);
 
     QString m_path;
     mutable QString m_lockPath;
@@ -87,8 +114,13 @@ private:
     int m_error = 0;
     // The holder of a lock that was busy, " (process N on HOST, ...)".
     QString m_holder;
-    // Why the lock could not be taken, where its holder did not tell.
+    // Why the lock could not be taken, where its holder did not tell, and
+    // what the user can do about it where that is not the usual.
     QString m_why;
+    QString m_wayOn;
+    // The bytes of the lock file this copy wrote, and its id among them.
+    qint64 m_written = 0;
+    QByteArray m_id;
     // The lock whose turn this thread has, among the threads of this copy.
     QByteArray m_turn;
 };
@@ -98,7 +130,7 @@ private:
 // step costs one load.
 enum class SaveStep {
     BeforeLock,   // a save begins to take the lock
-    LockMade,     // the new lock is written, not yet in the lock's place
+    LockMade,     // the new lock is made in its place, held and written
     AfterLock,    // the lock is taken
     BeforeCheck,  // the new copy is whole; the caller's check is next
     AfterCheck,   // the caller's check said yes

@@ -39,7 +39,7 @@ struct FileId {
 
 // What a save needs to know of a name, not followed when it is a link.
 struct Entry {
-    enum class Kind { None, File, Link, Other };
+    enum class Kind { None, File, Link, Folder, Fifo, Other };
     Kind kind = Kind::None;
     qint64 names = 1; // hard links
     quint32 mode = 0; // permission bits (07777)
@@ -144,13 +144,13 @@ int dataSync(int handle);
 int startWrite(int handle, qint64 offset, qint64 length);
 int folderSync(int handle);
 
-// A save's lock file (FileLock.cpp): made whole under a name of its own and
-// held with the system's lock while its maker saves, or opened to judge
-// whether its maker is gone.
+// A save's lock file (FileLock.cpp): made in the lock's place and held with
+// the system's lock while its maker saves, or opened to judge whether its
+// maker is gone.
 class LockFile {
 public:
     // A new file at path, where nothing was (no link followed), with mode;
-    // EEXIST when a file of that name is there.
+    // EEXIST when anything of that name is there.
     static std::unique_ptr<LockFile> create(const QByteArray& path, quint32 mode, Failure& failure);
     // An existing file at path (no link followed): for reading and writing
     // where allowed, since a share grants the system's exclusive lock only
@@ -166,19 +166,29 @@ public:
     // Unsupported (failure says why) where the system's lock cannot be had:
     // it then decides nothing.
     Hold tryHold(Failure& failure);
+    // Whether the system's lock on this file is the one every process of
+    // this system meets, whatever path it opened the file by: true on the
+    // file systems of a local disk, which the system runs itself. On FUSE
+    // (where, without lock forwarding, the lock stays with the mount), on an
+    // overlay, on a network share and on any file system this list does not
+    // vouch for, false. The name is the file system's, for a message.
+    struct Reach {
+        bool shared = false;
+        QByteArray name;
+    };
+    Reach reach() const;
+    // The user who made the file, said for the user: name and number where
+    // the system has them.
+    QString makerName() const;
     // Up to size bytes from the start.
     QByteArray readStart(qint64 size) const;
-    // Writes text from the start, all of it or a failure.
-    Failure writeWhole(const QByteArray& text);
+    // Writes text at an offset, all of it or a failure.
+    Failure writeAt(qint64 offset, const QByteArray& text);
     // Gives the file a group (none: quint32(-1)) and the permission bits.
     Failure giveGroupAndMode(quint32 group, quint32 mode);
     Entry entry() const;
     // Whether path names this very file now.
     bool isAt(const QByteArray& path) const;
-    // Gives the file a second name (a hard link); EEXIST when the name is
-    // taken, EPERM, EOPNOTSUPP, EMLINK or ENOSYS where the file system has
-    // no second names.
-    Failure linkAs(const QByteArray& name);
 
 private:
     LockFile() = default;
@@ -188,6 +198,11 @@ private:
 
 // Removes a name (a link itself, not what it leads to).
 Failure removeName(const QByteArray& path);
+// Renames from to to in one step, replacing what to names (a file moved
+// aside to be looked at before it is removed).
+Failure moveAside(const QByteArray& from, const QByteArray& to);
+// Renames from back to to, only where to names nothing: EEXIST otherwise.
+Failure putBack(const QByteArray& from, const QByteArray& to);
 // What is at path: the link itself, or what a link leads to (follow).
 Entry entryAt(const QByteArray& path, bool follow);
 // The names in a folder.
@@ -198,6 +213,24 @@ quint32 currentUser();
 QString userName(quint32 user);
 // Runs call in the child of a fork, where only the forking thread goes on.
 void atForkInChild(void (*call)());
+
+// Whether this build has a call for the system's lock on a file at all.
+bool hasSystemLock();
+// What tells this process from any other of this boot of the machine:
+// the PID namespace it runs in and the moment it started (both empty where
+// the system does not say, or shows another namespace's processes).
+struct ProcessFacts {
+    QByteArray space;
+    QByteArray started;
+};
+ProcessFacts ownProcess();
+// Whether the process pid of this process's namespace, started at started
+// (as ownProcess says), still runs: Gone when no process has that number,
+// when the one that has it started at another moment, or when it has ended
+// and waits only to be told of (a zombie); Unknown where the system cannot
+// show it.
+enum class Process { Gone, Running, Unknown };
+Process processState(qint64 pid, const QByteArray& started);
 
 // The system's reason for refusing this user access to path (writing it,
 // or finding it); empty when it grants it.

@@ -1,17 +1,23 @@
 // The save's steps with the calls of Linux (see FilePlatform.h).
+#include "Vezedad/foundation/FileAttributes.h"
 #include "Vezedad/foundation/FilePlatform.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <limits>
+#include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <type_traits>
 #include <unistd.h>
@@ -35,7 +41,11 @@ Failure lastFailure() { return Failure{errno != 0 ? errno : EIO, QString()}; }
 
 Entry entryOf(const struct stat& st) {
     Entry entry;
-    entry.kind = S_ISREG(st.st_mode) ? Entry::Kind::File : S_ISLNK(st.st_mode) ? Entry::Kind::Link : Entry::Kind::Other;
+    entry.kind = S_ISREG(st.st_mode)    ? Entry::Kind::File
+                 : S_ISLNK(st.st_mode)  ? Entry::Kind::Link
+                 : S_ISDIR(st.st_mode)  ? Entry::Kind::Folder
+                 : S_ISFIFO(st.st_mode) ? Entry::Kind::Fifo
+                                        : Entry::Kind::Other;
     entry.names = qint64(st.st_nlink);
     entry.mode = st.st_mode & 07777;
     entry.owner = st.st_uid;
@@ -43,44 +53,6 @@ Entry entryOf(const struct stat& st) {
     entry.id = FileId{quint64(st.st_dev), quint64(st.st_ino)};
     return entry;
 }
-
-// The names of a file's extended attributes; empty when it has none or
-// the file system keeps none.
-QList<QByteArray> attributeNames(const QByteArray& path, int fd) {
-    for (int tries = 0; tries < 5; ++tries) {
-        const ssize_t size = fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::llistxattr(path.constData(), nullptr, 0);
-        if (size <= 0) return {};
-        QByteArray names(size, Qt::Uninitialized);
-        const ssize_t got = fd >= 0 ? ::flistxattr(fd, names.data(), size_t(size))
-                                    : ::llistxattr(path.constData(), names.data(), size_t(size));
-        if (got < 0 && errno == ERANGE) continue; // one was added meanwhile
-        if (got <= 0) return {};
-        QList<QByteArray> list = names.left(got).split('\0');
-        list.removeAll(QByteArray());
-        return list;
-    }
-    return {};
-}
-
-// An attribute's value; nullopt (errno set) when it cannot be read.
-std::optional<QByteArray> attribute(const QByteArray& path, int fd, const QByteArray& name) {
-    for (int tries = 0; tries < 5; ++tries) {
-        const ssize_t size = fd >= 0 ? ::fgetxattr(fd, name.constData(), nullptr, 0)
-                                     : ::lgetxattr(path.constData(), name.constData(), nullptr, 0);
-        if (size < 0) return std::nullopt;
-        QByteArray value(size, Qt::Uninitialized);
-        const ssize_t got = fd >= 0 ? ::fgetxattr(fd, name.constData(), value.data(), size_t(size))
-                                    : ::lgetxattr(path.constData(), name.constData(), value.data(), size_t(size));
-        if (got < 0 && errno == ERANGE) continue;
-        if (got < 0) return std::nullopt;
-        value.truncate(got);
-        return value;
-    }
-    errno = ERANGE;
-    return std::nullopt;
-}
-
-constexpr char kAccessList[] = "system.posix_acl_access";
 
 } // namespace
 
@@ -412,9 +384,54 @@ QByteArray LockFile::readStart(qint64 size) const {
     return n > 0 ? bytes.left(n) : QByteArray();
 }
 
-Failure LockFile::writeWhole(const QByteArray& text) {
+// The file systems whose lock is the system's own, one for every path to a
+// file (see LockFile::Reach), by statfs's f_type; and some that are not,
+// named for a message.
+struct FileSystem {
+    unsigned long type;
+    const char* name;
+    bool shared;
+};
+constexpr FileSystem kFileSystems[] = {
+    {0xEF53, "ext4", true}, // and ext2, ext3
+    {0x58465342, "xfs", true},      {0x9123683E, "btrfs", true},    {0x01021994, "tmpfs", true},
+    {0x858458F6, "ramfs", true},    {0xF2F52010, "f2fs", true},     {0x3153464A, "jfs", true},
+    {0x52654973, "reiserfs", true}, {0x2FC12FC1, "zfs", true},      {0xCA451A4E, "bcachefs", true},
+    {0x4D44, "vfat", true},         {0x2011BAB0, "exfat", true},    {0x7366746E, "ntfs3", true},
+    {0x65735546, "fuse", false},    {0x794C7630, "overlay", false}, {0x6969, "nfs", false},
+    {0xFF534D42, "cifs", false},    {0xFE534D42, "smb2", false},    {0x00C36400, "ceph", false},
+    {0x01161970, "gfs2", false},    {0x7461636F, "ocfs2", false},   {0x47504653, "gpfs", false},
+    {0x0BD00BD0, "lustre", false},  {0x6B414653, "afs", false},     {0x5346414F, "afs", false},
+    {0x19830326, "fhgfs", false},   {0x73757245, "coda", false},    {0x01021997, "9p", false},
+};
+
+LockFile::Reach LockFile::reach() const {
+    struct statfs fs {};
+    if (::fstatfs(d->fd, &fs) != 0) return {};
+    const auto type = static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFul;
+    for (const FileSystem& known : kFileSystems)
+        if (known.type == type) return Reach{known.shared, known.name};
+    return Reach{false, "0x" + QByteArray::number(qulonglong(type), 16)};
+}
+
+QString LockFile::makerName() const {
+    // Looked up once for each user: a save takes its lock many times a
+    // minute.
+    static std::mutex mutex;
+    static quint32 known = quint32(-1);
+    static QString name;
+    const quint32 user = currentUser();
+    const std::lock_guard<std::mutex> held(mutex);
+    if (user != known) {
+        name = userName(user);
+        known = user;
+    }
+    return name;
+}
+
+Failure LockFile::writeAt(qint64 offset, const QByteArray& text) {
     for (qsizetype at = 0; at < text.size();) {
-        const ssize_t n = ::pwrite(d->fd, text.constData() + at, size_t(text.size() - at), at);
+        const ssize_t n = ::pwrite(d->fd, text.constData() + at, size_t(text.size() - at), off_t(offset + at));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return lastFailure();
         if (n == 0) return Failure{ENOSPC, QString()};
@@ -440,13 +457,30 @@ bool LockFile::isAt(const QByteArray& path) const {
     return open.kind != Entry::Kind::None && named.kind != Entry::Kind::None && open.id == named.id;
 }
 
-// By the name it was made or opened under, which is still its own then
-// (a link of the open file itself needs /proc).
-Failure LockFile::linkAs(const QByteArray& name) {
-    return ::link(d->path.constData(), name.constData()) == 0 ? Failure() : lastFailure();
+Failure removeName(const QByteArray& path) { return ::unlink(path.constData()) == 0 ? Failure() : lastFailure(); }
+
+Failure moveAside(const QByteArray& from, const QByteArray& to) {
+    return ::rename(from.constData(), to.constData()) == 0 ? Failure() : lastFailure();
 }
 
-Failure removeName(const QByteArray& path) { return ::unlink(path.constData()) == 0 ? Failure() : lastFailure(); }
+Failure putBack(const QByteArray& from, const QByteArray& to) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return {};
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return lastFailure();
+    // A file system without that rename (FUSE, say): a second name, which is
+    // never put over another, then the first goes.
+    if (::link(from.constData(), to.constData()) == 0) {
+        (void)::unlink(from.constData());
+        return {};
+    }
+    if (errno == EEXIST) return lastFailure();
+    // Nor a second name (a FAT stick, or another user's file where the
+    // system guards hard links): renamed while the name is free. One made
+    // there in that very moment is replaced, and its holder hears of it
+    // before it replaces its file (FileLock::isStillHeld).
+    struct stat st {};
+    if (::lstat(to.constData(), &st) == 0) return Failure{EEXIST, QString()};
+    return ::rename(from.constData(), to.constData()) == 0 ? Failure() : lastFailure();
+}
 
 Entry entryAt(const QByteArray& path, bool follow) {
     struct stat st {};
@@ -475,5 +509,82 @@ QString userName(quint32 user) {
 }
 
 void atForkInChild(void (*call)()) { ::pthread_atfork(nullptr, nullptr, call); }
+
+bool hasSystemLock() { return true; }
+
+namespace {
+
+// The fields of /proc/PID/stat after the program's name (which may hold
+// blanks and parentheses itself): the state first, the start 19 further on.
+QList<QByteArray> statusAfterName(const QByteArray& stat) {
+    const qsizetype end = stat.lastIndexOf(')');
+    if (end < 0) return {};
+    return stat.mid(end + 1).simplified().split(' ');
+}
+
+// The whole of a small file of /proc; nullopt (errno set) when it cannot
+// be read.
+std::optional<QByteArray> readProc(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    QByteArray bytes;
+    char buffer[1024];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0) bytes.append(buffer, n);
+    const int error = errno;
+    ::close(fd);
+    if (n < 0) {
+        errno = error;
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+} // namespace
+
+ProcessFacts ownProcess() {
+    // Once for each process (a child of fork is another).
+    static std::mutex mutex;
+    static pid_t known = 0;
+    static ProcessFacts facts;
+    const pid_t pid = ::getpid();
+    const std::lock_guard<std::mutex> held(mutex);
+    if (pid == known) return facts;
+    known = pid;
+    facts = ProcessFacts();
+    // /proc shows this namespace's processes only where its "self" is this
+    // process by this process's own number.
+    char self[64] = {};
+    const ssize_t n = ::readlink("/proc/self", self, sizeof self - 1);
+    if (n <= 0 || QByteArray(self, n) != QByteArray::number(pid)) return facts;
+    char space[128] = {};
+    const ssize_t m = ::readlink("/proc/self/ns/pid", space, sizeof space - 1);
+    const std::optional<QByteArray> stat = readProc("/proc/self/stat");
+    const QList<QByteArray> fields = stat ? statusAfterName(*stat) : QList<QByteArray>();
+    if (m <= 0 || fields.size() < 20) return facts;
+    facts.space = QByteArray(space, m);
+    facts.started = fields[19];
+    return facts;
+}
+
+Process processState(qint64 pid, const QByteArray& started) {
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() || started.isEmpty() || ownProcess().space.isEmpty())
+        return Process::Unknown;
+    // The system itself says whether a process of that number lives in
+    // this namespace, whoever owns it and however /proc is mounted.
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) return Process::Gone;
+    // It lives, or did a moment ago: /proc tells whether it is the one that
+    // made the lock. One hidden from this user (/proc mounted with hidepid)
+    // cannot be told; one that ended meanwhile is told at the next look.
+    const std::optional<QByteArray> stat = readProc("/proc/" + QByteArray::number(pid) + "/stat");
+    const QList<QByteArray> fields = stat ? statusAfterName(*stat) : QList<QByteArray>();
+    if (fields.size() < 20) return Process::Unknown;
+    // Ended, its files closed, waiting for its parent to hear of it.
+    if (fields[0] == "Z" || fields[0] == "X") return Process::Gone;
+    // The number was given to another process since.
+    if (fields[19] != started) return Process::Gone;
+    return Process::Running;
+}
 
 } // namespace Vezedad::FilePlatform

@@ -1,6 +1,9 @@
 // The save's steps with standard C++ and Qt alone (see FilePlatform.h).
 // Where neither has a call for a step, the comment says what each system's
 // own call is; the step is then left to what the file system does itself.
+// One look goes past them where the system has it: at a file's extended
+// attributes and access list, which this path cannot keep and so must see
+// to refuse the save rather than drop them (NewCopy::keepAttributes).
 #include "Vezedad/foundation/FilePlatform.h"
 
 #include <QDir>
@@ -9,14 +12,18 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#if defined(__linux__)
+#include "Vezedad/foundation/FileAttributes.h"
+#endif
 
 namespace Vezedad::FilePlatform {
 
 struct LockFile::State {
     QFile file;
-    // Every name it was given here.
-    QList<QByteArray> names;
+    // The name it was made under here.
+    QByteArray name;
 };
 
 struct NewCopy::State {
@@ -85,13 +92,19 @@ QFileDevice::Permissions permissionsOf(quint32 mode) {
 Entry entryOf(const QString& path) {
     const QFileInfo info(path);
     Entry entry;
-    if (info.isSymLink())
-        entry.kind = Entry::Kind::Link;
-    else if (!info.exists())
-        return entry;
-    else
-        entry.kind = info.isFile() ? Entry::Kind::File : Entry::Kind::Other;
     std::error_code error;
+    if (info.isSymLink()) {
+        entry.kind = Entry::Kind::Link;
+    } else if (!info.exists()) {
+        return entry;
+    } else if (info.isFile()) {
+        entry.kind = Entry::Kind::File;
+    } else if (info.isDir()) {
+        entry.kind = Entry::Kind::Folder;
+    } else {
+        const auto type = std::filesystem::symlink_status(pathOf(path), error).type();
+        entry.kind = type == std::filesystem::file_type::fifo ? Entry::Kind::Fifo : Entry::Kind::Other;
+    }
     const auto names = std::filesystem::hard_link_count(pathOf(path), error);
     entry.names = error ? 1 : qint64(names);
     entry.mode = modeOf(info.permissions());
@@ -247,7 +260,9 @@ int NewCopy::handle() const { return d && d->file.isOpen() ? d->file.handle() : 
 // Qt has no call that gives a file an owner or a group (POSIX: fchown;
 // Windows: the owner and group of its security descriptor,
 // SetSecurityInfo).
-Failure NewCopy::giveOwnerAndGroup(quint32, quint32) { return Failure{ENOTSUP, QString()}; }
+Failure NewCopy::giveOwnerAndGroup(quint32, quint32) {
+    return Failure{ENOTSUP, QStringLiteral("this build of the program cannot give a file an owner or a group")};
+}
 
 void NewCopy::setMode(quint32 mode) { (void)d->file.setPermissions(permissionsOf(mode)); }
 
@@ -257,9 +272,62 @@ void NewCopy::setMode(quint32 mode) { (void)d->file.setPermissions(permissionsOf
 // COPYFILE_ACL | COPYFILE_XATTR; Windows, GetSecurityInfo/SetSecurityInfo
 // for the access list and the alternate data streams, or ReplaceFileW,
 // which keeps both. Here the new copy gets the old file's mode alone.
-Failure NewCopy::keepAttributes(const Folder&, const QByteArray&, QString& notKept) {
-    notKept.clear();
+//
+// Looking is not keeping, and what is not kept must not go without a word:
+// where the system shows them, the names and values of a file's attributes
+// are read (Linux: llistxattr and lgetxattr; macOS would read them with
+// listxattr and getxattr with XATTR_NOFOLLOW; Windows, an access list of the
+// file's own with GetSecurityInfo, and its streams with FindFirstStreamW).
+// A file that has any is not replaced: the save is refused, naming them,
+// and a mode is never given whose group bits are an access list's mask.
+namespace {
+#if !defined(__linux__)
+constexpr char kAccessList[] = "system.posix_acl_access";
+#endif
+
+QList<QByteArray> attributesOf(const QString& path) {
+#if defined(__linux__)
+    return attributeNames(QFile::encodeName(path), -1);
+#else
+    (void)path;
     return {};
+#endif
+}
+
+std::optional<QByteArray> attributeOf(const QString& path, const QByteArray& name) {
+#if defined(__linux__)
+    return attribute(QFile::encodeName(path), -1, name);
+#else
+    (void)path;
+    (void)name;
+    return std::nullopt;
+#endif
+}
+} // namespace
+
+Failure NewCopy::keepAttributes(const Folder& folder, const QByteArray& oldName, QString& notKept) {
+    const QString old = join(folder.path(), oldName);
+    const QString made = d->file.fileName();
+    const QList<QByteArray> names = attributesOf(old);
+    QStringList lost;
+    for (const QByteArray& name : names) {
+        // A folder's default list is no file's.
+        if (name == "system.posix_acl_default") continue;
+        // Given by the system already (a label).
+        const std::optional<QByteArray> value = attributeOf(old, name);
+        const std::optional<QByteArray> has = attributeOf(made, name);
+        if (value && has && *has == *value) continue;
+        lost << QString::fromUtf8(name);
+    }
+    // The folder's default access list gives the new copy one that the
+    // file did not have, and this path cannot take it away.
+    if (!names.contains(kAccessList) && attributeOf(made, kAccessList))
+        lost << QStringLiteral("the file's own permissions (the folder gives new files an access list)");
+    notKept = lost.join(QStringLiteral(", "));
+    if (lost.isEmpty()) return {};
+    return Failure{ENOTSUP,
+                   QStringLiteral("this build of the program cannot give a file an access list or other extended "
+                                  "attributes")};
 }
 
 // ---- the lock file ------------------------------------------------------------
@@ -275,7 +343,7 @@ std::unique_ptr<LockFile> LockFile::create(const QByteArray& path, quint32 mode,
         return nullptr;
     }
     (void)lock->d->file.setPermissions(permissionsOf(mode));
-    lock->d->names << path;
+    lock->d->name = path;
     return lock;
 }
 
@@ -309,8 +377,22 @@ LockFile::~LockFile() = default;
 // lock's holder is gone, and so no lock that another copy made is ever
 // taken: the save is refused, naming the lock and its holder.
 LockFile::Hold LockFile::tryHold(Failure& failure) {
-    failure = Failure{ENOLCK, QStringLiteral("this build has no call for the system's lock on a file")};
+    failure = Failure{ENOLCK, QStringLiteral("this build of the program has no system lock on a file")};
     return Hold::Unsupported;
+}
+
+// Where this path is run nothing is known of the file system's lock: it
+// has none to use.
+LockFile::Reach LockFile::reach() const { return {}; }
+
+// Qt names the owner of a file, not of a number: the lock file this copy
+// made is its own (POSIX: getpwuid_r of geteuid; Windows: GetTokenInformation
+// and LookupAccountSidW).
+QString LockFile::makerName() const {
+    const QFileInfo info(d->file.fileName());
+    const QString number = QString::number(info.ownerId());
+    const QString name = info.owner();
+    return name.isEmpty() ? number : name + QStringLiteral(" (") + number + QLatin1Char(')');
 }
 
 QByteArray LockFile::readStart(qint64 size) const {
@@ -319,9 +401,9 @@ QByteArray LockFile::readStart(qint64 size) const {
     return file.read(size);
 }
 
-Failure LockFile::writeWhole(const QByteArray& text) {
+Failure LockFile::writeAt(qint64 offset, const QByteArray& text) {
     QFile& file = d->file;
-    if (!file.seek(0) || file.write(text) != text.size() || !file.flush()) return fromFile(file);
+    if (!file.seek(offset) || file.write(text) != text.size() || !file.flush()) return fromFile(file);
     return {};
 }
 
@@ -337,23 +419,33 @@ Entry LockFile::entry() const { return entryOf(d->file.fileName()); }
 // The name stands for the file: this path removes no lock file but the
 // ones it made itself, and none that another copy made.
 bool LockFile::isAt(const QByteArray& path) const {
-    return d->names.contains(path) && QFileInfo(QFile::decodeName(path)).isFile();
-}
-
-// std::filesystem::create_hard_link: link(2) on POSIX, CreateHardLinkW on
-// Windows.
-Failure LockFile::linkAs(const QByteArray& name) {
-    std::error_code error;
-    std::filesystem::create_hard_link(pathOf(d->file.fileName()), pathOf(QFile::decodeName(name)), error);
-    if (error) return fromErrorCode(error);
-    d->names << name;
-    return {};
+    return !d->name.isEmpty() && d->name == path && QFileInfo(QFile::decodeName(path)).isFile();
 }
 
 Failure removeName(const QByteArray& path) {
     std::error_code error;
     if (std::filesystem::remove(pathOf(QFile::decodeName(path)), error)) return {};
     return error ? fromErrorCode(error) : Failure{ENOENT, QString()};
+}
+
+// std::filesystem::rename: rename(2) on POSIX, MoveFileExW with
+// MOVEFILE_REPLACE_EXISTING on Windows.
+Failure moveAside(const QByteArray& from, const QByteArray& to) {
+    std::error_code error;
+    std::filesystem::rename(pathOf(QFile::decodeName(from)), pathOf(QFile::decodeName(to)), error);
+    return error ? fromErrorCode(error) : Failure();
+}
+
+// Neither renames only where the new name is free (Linux: renameat2 with
+// RENAME_NOREPLACE; Windows: MoveFileExW without MOVEFILE_REPLACE_EXISTING);
+// a second name is never put over another (link(2), CreateHardLinkW). This
+// path proves no holder gone, so it never moves another copy's lock aside.
+Failure putBack(const QByteArray& from, const QByteArray& to) {
+    std::error_code error;
+    std::filesystem::create_hard_link(pathOf(QFile::decodeName(from)), pathOf(QFile::decodeName(to)), error);
+    if (error) return fromErrorCode(error);
+    std::filesystem::remove(pathOf(QFile::decodeName(from)), error);
+    return {};
 }
 
 Entry entryAt(const QByteArray& path, bool follow) {
@@ -387,6 +479,15 @@ QString userName(quint32 user) {
 // Only POSIX systems fork, and there pthread_atfork is the call; Windows
 // has no fork. Here nothing is run in a child.
 void atForkInChild(void (*)()) {}
+
+bool hasSystemLock() { return false; }
+
+// Qt tells neither a process's namespace nor its start (Linux:
+// /proc/self/ns/pid and /proc/PID/stat, with kill(pid, 0); the BSDs and
+// macOS: sysctl KERN_PROC_PID's start time; Windows: OpenProcess and
+// GetProcessTimes), so nothing proves here that a lock's holder is gone.
+ProcessFacts ownProcess() { return {}; }
+Process processState(qint64, const QByteArray&) { return Process::Unknown; }
 
 // ---- the steps neither has a call for -----------------------------------------
 

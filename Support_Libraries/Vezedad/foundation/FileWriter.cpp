@@ -223,6 +223,26 @@ void removeLeftovers(const Folder& folder, const QByteArray& name, long limit) {
     }
 }
 
+} // namespace
+
+void writer_detail::removeLeftCopy(const QString& path, const QByteArray& name, quint64 node) {
+    const QFileInfo target(replacedFile(path));
+    Failure failure;
+    const std::unique_ptr<Folder> folder = Folder::open(target.absolutePath(), failure);
+    if (!folder) return;
+    const QByteArray stem = fittedStem(QFile::encodeName(target.fileName()), kTemporaryTail, folder->nameLimit());
+    if (!isTemporary(QByteArrayView(name), QByteArrayView(stem))) return;
+    std::unique_ptr<NewCopy> copy = NewCopy::openLeftover(*folder, name);
+    if (!copy) return;
+    const Entry was = copy->entry();
+    if (was.kind != Entry::Kind::File || (node != 0 && was.id.node != node) || !copy->isFree()) return;
+    copy.reset();
+    // Only while it is still the file that was looked at.
+    (void)folder->remove(name, was.id);
+}
+
+namespace {
+
 std::atomic<FileWriter::SyncCall> gSync{FilePlatform::dataSync};
 std::atomic<FileWriter::SyncCall> gFolderSync{FilePlatform::folderSync};
 std::atomic<bool> gUnnamed{true};
@@ -430,21 +450,35 @@ void FileWriter::keepOwnerAndGroup(const Entry& old) {
     if (made.owner != old.owner || made.group != old.group) {
         changed = true;
         const Failure failure = m_copy->giveOwnerAndGroup(old.owner, old.group);
-        if (failure && made.group != old.group) {
-            // A group that is given no more than everyone else takes
-            // nothing from anybody when it changes.
-            const quint32 group = (old.mode >> 3) & 7;
-            const quint32 others = old.mode & 7;
-            if ((group & ~others) != 0) {
-                discard();
-                throw ErrorInfo(rtPermissionDenied,
-                                runtimeErrorText(rtPermissionDenied) + QStringLiteral(": ") + m_path +
-                                    QStringLiteral(" cannot be saved without taking it out of its group ") +
-                                    FilePlatform::groupName(old.group) + QStringLiteral(" (") + failure.reason() +
-                                    QStringLiteral("), and the group's members would lose their access to it") +
-                                    kUnchanged + QLatin1Char('.'),
-                                m_source);
-            }
+        const Entry now = m_copy->entry();
+        const quint32 owner = (old.mode >> 6) & 7;
+        const quint32 group = (old.mode >> 3) & 7;
+        const quint32 others = old.mode & 7;
+        // A group that is given no more than everyone else takes nothing
+        // from anybody when it changes. Nor does an owner whose own bits
+        // give no more than the group's and everyone's (a shared folder's
+        // file, whose owner is one of the group), nor an administrator's.
+        const bool groupLoses = now.group != old.group && (group & ~others) != 0;
+        const bool ownerLoses = now.owner != old.owner && old.owner != 0 && (owner & ~(group | others)) != 0;
+        if (groupLoses || ownerLoses) {
+            const Failure why = failure ? failure : Failure{EPERM, QString()};
+            discard();
+            const QString from =
+                groupLoses && ownerLoses
+                    ? QStringLiteral(" cannot be saved without taking it out of its group ") +
+                          FilePlatform::groupName(old.group) + QStringLiteral(" and from its owner ") +
+                          FilePlatform::userName(old.owner) + QStringLiteral(" (") + why.reason() +
+                          QStringLiteral("), and the group's members and the owner would lose their access to it")
+                : groupLoses ? QStringLiteral(" cannot be saved without taking it out of its group ") +
+                                   FilePlatform::groupName(old.group) + QStringLiteral(" (") + why.reason() +
+                                   QStringLiteral("), and the group's members would lose their access to it")
+                             : QStringLiteral(" cannot be saved without taking it from its owner ") +
+                                   FilePlatform::userName(old.owner) + QStringLiteral(" (") + why.reason() +
+                                   QStringLiteral("), who would lose their access to it");
+            throw ErrorInfo(rtPermissionDenied,
+                            runtimeErrorText(rtPermissionDenied) + QStringLiteral(": ") + m_path + from + kUnchanged +
+                                QLatin1Char('.'),
+                            m_source);
         }
     }
     // A change of owner takes the set-id bits away.
@@ -458,12 +492,17 @@ void FileWriter::keepAttributes() {
     const Failure failure = m_copy->keepAttributes(*m_folder, m_name, notKept);
     if (notKept.isEmpty()) return;
     discard();
+    // Where this build has no call to give them, nobody's save through it
+    // can keep them.
+    const QString wayOn =
+        failure.code == ENOTSUP
+            ? QStringLiteral(". Take those away from the file first, if it need not keep them.")
+            : QStringLiteral(". Its owner or an administrator can save it, or take those away first.");
     throw ErrorInfo(rtPermissionDenied,
                     runtimeErrorText(rtPermissionDenied) + QStringLiteral(": ") + m_path +
                         QStringLiteral(" cannot be saved without losing what the file keeps beside its text: ") +
                         notKept + QStringLiteral(" could not be given to the new file (") + failure.reason() +
-                        QLatin1Char(')') + kUnchanged +
-                        QStringLiteral(". Its owner or an administrator can save it, or take those away first."),
+                        QLatin1Char(')') + kUnchanged + wayOn,
                     m_source);
 }
 
@@ -551,12 +590,18 @@ bool FileWriter::commit(const Check& beforeReplacing) {
     }
     if (m_marked) {
         // The mark is cut off, and that is on the disk too, before the copy
-        // takes the file's place.
+        // takes the file's place. From here the copy is known as this save's
+        // by its lock alone, which names it.
+        m_lock->noteCopy(m_temporary, m_copyId.node);
         if (const Failure failure = m_copy->truncate(m_written)) failed(failure);
         m_marked = false;
         settle();
     }
     saveStep(SaveStep::BeforeRename);
+    // A lock removed meanwhile (by hand, or by a copy that took this one for
+    // a stopped one) lets another copy save this file at the same time:
+    // nothing is replaced that the check above may no longer vouch for.
+    if (!m_lock->isStillHeld()) lockLost();
     putInPlace();
     saveStep(SaveStep::AfterRename);
     m_done = true;
@@ -573,6 +618,9 @@ void FileWriter::putInPlace() {
         const QByteArray stem = fittedStem(m_name, kTemporaryTail, m_limit);
         for (int i = 0; i < 100 && m_temporary.isEmpty(); ++i) {
             const QByteArray name = temporaryName(stem);
+            // Named in the lock first: once it has a name, only the lock
+            // tells it from a user's file.
+            m_lock->noteCopy(name, m_copyId.node);
             const Failure failure = m_copy->link(name);
             if (!failure)
                 m_temporary = name;
@@ -618,6 +666,18 @@ void FileWriter::settle() {
     // Closing a second handle of the file runs the file system's flush, as
     // the last close will, and hears what it says.
     if (const Failure failure = m_copy->closeCheck()) syncFailed(failure);
+}
+
+void FileWriter::lockLost() {
+    const QString lock = m_lock->lockPath();
+    discard();
+    throw ErrorInfo(rtPermissionDenied,
+                    runtimeErrorText(rtPermissionDenied) + QStringLiteral(": ") + m_path +
+                        QStringLiteral(" cannot be saved, because its lock file ") + lock +
+                        QStringLiteral(" was removed while this save held it (by hand, or by another copy of this "
+                                       "program), so another copy may be saving the file now") +
+                        kUnchanged + QStringLiteral(". Please save again in a moment."),
+                    m_source);
 }
 
 void FileWriter::syncFailed(const Failure& failure) {

@@ -32,7 +32,8 @@ namespace Vezedad {
 // taken before the new copy is begun and let go once it is in place or
 // thrown away: two saves of one file follow each other, and what a caller
 // checks right before the replacement (commit's check) still holds when
-// the file is replaced.
+// the file is replaced. A lock taken away meanwhile (removed by hand, say)
+// refuses the replacement.
 //
 // The new file keeps the old one's mode, its group and, where the system
 // allows (as root), its owner: on a shared folder the others keep their
@@ -55,9 +56,11 @@ namespace Vezedad {
 // kTemporaryMarker + eight letters or digits (isOwnTemporary), shortened
 // where the folder's names would not hold it; its writer holds the system's
 // lock on it while it lives, and it ends in a mark of this program that
-// names it, cut off before it takes the file's place. The next save of that
-// file removes such copies of that file that end in their mark and whose
-// writer is gone, and nothing else: a user's file of such a name stays.
+// names it, cut off before it takes the file's place, once the lock names
+// the copy instead. The next save of that file removes such copies of that
+// file that end in their mark and whose writer is gone, and the save that
+// proves a stopped writer's lock free removes the copy that lock names;
+// nothing else: a user's file of such a name stays.
 // The writer removes its own copy only while the name is still that copy.
 //
 // Errors: 70 when the file cannot be opened or its lock taken (75 for a
@@ -164,6 +167,8 @@ private:
     void settle();
     void putInPlace();
     void syncFolder();
+    // Refuses the replacement when the lock is no longer this save's.
+    [[noreturn]] void lockLost();
     // Discards the file after its sync (or a start of it) failed.
     [[noreturn]] void syncFailed(const FilePlatform::Failure& failure);
     [[noreturn]] void failed(const FilePlatform::Failure& failure);

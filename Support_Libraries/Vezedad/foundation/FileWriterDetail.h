@@ -28,5 +28,9 @@ long nameLimit(const QString& folder);
 // The start of a name made from name with tail more bytes after it, fitted
 // to the folder's limit.
 QByteArray fittedStem(const QByteArray& name, qsizetype tail, long limit);
+// Removes a whole new copy of the file at path, named in the lock of a
+// writer proved gone: only while name is one of the writer's new copies of
+// that file, a regular file that nobody holds, of that inode (where known).
+void removeLeftCopy(const QString& path, const QByteArray& name, quint64 node);
 
 } // namespace Vezedad::writer_detail

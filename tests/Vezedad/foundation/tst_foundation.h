@@ -84,7 +84,12 @@ private slots:
     void aSaveRemovesOnlyItsOwnLeftovers();
     void aLockIsTakenOnlyOnProof_data();
     void aLockIsTakenOnlyOnProof();
-    void aLockCutOffWhileMadeGoes();
+    void aCopyStoppedInASaveLeavesNothing_data();
+    void aCopyStoppedInASaveLeavesNothing();
+    void aSaveWhoseLockIsTakenAwayIsRefused_data();
+    void aSaveWhoseLockIsTakenAwayIsRefused();
+    void somethingElseInTheLocksPlaceIsNamed_data();
+    void somethingElseInTheLocksPlaceIsNamed();
     void aFileWithOtherNamesIsNotSplitSilently();
     void everyNameThatOpensSaves_data();
     void everyNameThatOpensSaves();

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QMutex>
+#include <QSysInfo>
 #include <QTest>
 #include <QThread>
 #include <algorithm>
@@ -191,8 +192,14 @@ QString freshFolder(const QString& name) {
     return folder;
 }
 
+// A file removed through a FUSE mount while a copy still had it open is
+// kept by FUSE under a hidden name of its own until it is closed, which it
+// hears of a moment later: not the program's.
 QStringList entriesOf(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    names.removeIf([](const QString& name) { return name.startsWith(QLatin1String(".fuse_hidden")); });
+    return names;
 }
 
 // Puts a shorter wait for a taken lock in place while it lives.
@@ -526,70 +533,169 @@ void tst_foundation::aSaveRemovesOnlyItsOwnLeftovers() {
     QCOMPARE(entriesOf(folder), users);
 }
 
+namespace {
+// Where the two copies of a lock's test reach its folder: both here; or,
+// under scripts/with-bindfs.sh, both through a FUSE mount of it without
+// lock forwarding, or one directly and the other through the mount (the
+// system's lock taken through the mount is not seen on the folder itself).
+enum class Reach { Here, BothMounted, FirstDirect, FirstMounted };
+
+// The folder as the first copy (the one that holds the lock) and the second
+// (the one that saves) reach it, and as the test sets it up.
+struct Folders {
+    QString first, second, direct;
+};
+
+Folders foldersFor(Reach reach, const QString& name) {
+    if (reach == Reach::Here) {
+        const QString folder = freshFolder(name);
+        return {folder, folder, folder};
+    }
+    const TestSupport::BindfsFolder made = TestSupport::bindfsFolder(name);
+    const QString& direct = made.direct;
+    const QString& mounted = made.mounted;
+    switch (reach) {
+    case Reach::BothMounted: return {mounted, mounted, direct};
+    case Reach::FirstDirect: return {direct, mounted, direct};
+    default: return {mounted, direct, direct};
+    }
+}
+
+// The rows of a lock's test: here, or the three ways through a mount.
+void addReachRows(const char* row, const std::function<void(QTestData&)>& columns) {
+    const struct {
+        Reach reach;
+        const char* how;
+    } here[] = {{Reach::Here, ""}},
+      mounted[] = {{Reach::BothMounted, ", both through a bindfs mount"},
+                   {Reach::FirstDirect, ", the holder directly, the saver through a bindfs mount"},
+                   {Reach::FirstMounted, ", the holder through a bindfs mount, the saver directly"}};
+    if (!TestSupport::underBindfs()) {
+        for (const auto& way : here) columns(QTest::addRow("%s%s", row, way.how) << way.reach);
+        return;
+    }
+    for (const auto& way : mounted) columns(QTest::addRow("%s%s", row, way.how) << way.reach);
+}
+} // namespace
+
 // On a folder a group shares, a lock is taken from its holder only on
-// proof: a member's copy that stopped frees the system's lock, and any other
+// proof: a member's copy that stopped (its process gone from this boot, and
+// where the system's lock reaches every copy, that lock free), and any other
 // member who may write the file takes its lock over, whatever umask the
 // stopped copy had. A copy at work keeps its lock, also one that the other
-// member cannot read, and the other member hears who holds it. Where
-// nothing can tell that the holder is gone (a lock this user cannot read, a
-// holder on another machine) or the file in the lock's place is not this
-// program's, the save is refused, naming the file, and the file in the
-// lock's place stays byte for byte.
+// member cannot read or that it took through a FUSE mount the other member
+// does not use, and the other member hears who holds it. Where nothing can
+// tell that the holder is gone (a lock this user cannot read, a holder on
+// another machine or from before this computer last started) or the file in
+// the lock's place is not this program's, the save is refused, naming the
+// file and how to go on, and the file in the lock's place stays byte for
+// byte. So it is in a folder with the sticky bit, where only some may
+// remove a stopped copy's lock: the message says who.
 void tst_foundation::aLockIsTakenOnlyOnProof_data() {
+    QTest::addColumn<Reach>("reach");
     QTest::addColumn<QString>("holder");
     QTest::addColumn<bool>("taken"); // the second member's save takes it
-    QTest::newRow("a member's copy that stopped") << QStringLiteral("stopped") << true;
-    QTest::newRow("a member's copy at work") << QStringLiteral("alive") << false;
-    QTest::newRow("a member's copy at work, its lock unreadable") << QStringLiteral("alive unreadable") << false;
-    QTest::newRow("an older copy's lock, its owner's alone") << QStringLiteral("older") << false;
-    QTest::newRow("a holder on another machine") << QStringLiteral("elsewhere") << false;
-    QTest::newRow("a user's own file of the lock's name") << QStringLiteral("users") << false;
+    const struct {
+        const char* row;
+        const char* holder;
+        bool taken;
+    } rows[] = {
+        {"a member's copy that stopped", "stopped", true},
+        {"a member's copy at work", "alive", false},
+        {"a member's copy at work, its lock unreadable", "alive unreadable", false},
+        {"an older copy's lock, its owner's alone", "older", false},
+        {"a holder on another machine", "elsewhere", false},
+        {"a holder from before this computer last started", "before restart", false},
+        {"a user's own file of the lock's name", "users", false},
+        {"a member's copy that stopped, in a folder with the sticky bit", "sticky", false},
+        // Locks whose system's lock does not reach every copy (taken
+        // through FUSE), judged by the holder's own facts alone.
+        {"a holder whose number another process has now", "number reused", true},
+        {"a holder still running, its lock taken through FUSE", "running", false},
+        {"a holder in another PID namespace, its lock taken through FUSE", "other namespace", false},
+    };
+    for (const auto& row : rows)
+        addReachRows(row.row, [&](QTestData& data) { data << QString::fromLatin1(row.holder) << row.taken; });
 }
 
 void tst_foundation::aLockIsTakenOnlyOnProof() {
+    QFETCH(Reach, reach);
     QFETCH(QString, holder);
     QFETCH(bool, taken);
     if (::geteuid() != 0) QSKIP("two members of one group need root to act as them");
     constexpr unsigned kShared = 23456;
     const ShortLockWait wait;
-    const QString folder = freshFolder(QStringLiteral("members"));
-    const QString path = folder + QStringLiteral("/shared.txt");
-    writeFile(path, "old\r\n");
-    const QByteArray f = QFile::encodeName(folder), p = QFile::encodeName(path);
+    const Folders folders = foldersFor(reach, QStringLiteral("members"));
+    const QString path = folders.second + QStringLiteral("/shared.txt");
+    const QString held = folders.first + QStringLiteral("/shared.txt");
+    const QString direct = folders.direct + QStringLiteral("/shared.txt");
+    writeFile(direct, "old\r\n");
+    const QByteArray f = QFile::encodeName(folders.direct), p = QFile::encodeName(direct);
     QCOMPARE(::chown(f.constData(), 0, kShared), 0);
-    QCOMPARE(::chmod(f.constData(), 02770), 0);
+    QCOMPARE(::chmod(f.constData(), holder == QLatin1String("sticky") ? 03770 : 02770), 0);
     QCOMPARE(::chown(p.constData(), 0, kShared), 0);
     QCOMPARE(::chmod(p.constData(), 0660), 0);
+    // The lock as the saver names it, as the holder makes it, and as it is.
     const QString lock = FileWriter::Lock(path).lockPath();
-    const QByteArray l = QFile::encodeName(lock);
+    const QString holdersLock = FileWriter::Lock(held).lockPath();
+    const QByteArray l = QFile::encodeName(FileWriter::Lock(direct).lockPath());
     const auto twoMinutesAgo = [&] {
         const struct timespec times[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
         return ::utimensat(AT_FDCWD, l.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
     };
+    // This process as the system tells it: its number, its PID namespace,
+    // and its start (the 22nd field of its stat, after its name).
+    const QByteArray testPid = QByteArray::number(::getpid());
+    QByteArray testSpace(128, '\0');
+    testSpace.truncate(std::max<ssize_t>(0, ::readlink("/proc/self/ns/pid", testSpace.data(), 127)));
+    QByteArray testStart;
+    {
+        const QByteArray stat = readFile(QStringLiteral("/proc/self/stat"));
+        testStart = stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19);
+    }
     OtherCopy first(
         [&] {
             // A private umask: the lock is made readable to the group all
             // the same, at once.
             ::umask(077);
+            const QByteArray h = QFile::encodeName(holdersLock);
             if (holder == QLatin1String("older")) {
-                auto* older = new QLockFile(lock);
+                auto* older = new QLockFile(holdersLock);
                 if (!older->tryLock()) throw 0;
-            } else if (holder == QLatin1String("elsewhere")) {
-                writeFile(lock, QByteArray(FileLock::kMark) +
-                                    "\nprocess 4321\nprogram Dazozuvi\nuser ann (45678)\nmachine desk-7\n"
-                                    "since 2026-01-31T12:00:00Z\nboot 0123-another-boot\n");
-                if (::chmod(l.constData(), 0660) != 0) throw 0;
+            } else if (holder == QLatin1String("number reused") || holder == QLatin1String("running") ||
+                       holder == QLatin1String("other namespace")) {
+                // The test's own process, this boot's: as it is, started at
+                // another moment, or in another namespace.
+                writeFile(holdersLock,
+                          QByteArray(FileLock::kMark) + "\nid AbCdEfGh12345678\nprocess " + testPid +
+                              "\nprogram Dazozuvi\nuser 45678\nmachine " + QSysInfo::machineHostName().toUtf8() +
+                              "\nspace " +
+                              (holder == QLatin1String("other namespace") ? QByteArray("pid:[1]") : testSpace) +
+                              "\nstarted " + (holder == QLatin1String("number reused") ? testStart + "0" : testStart) +
+                              "\nsince 2026-01-31T12:00:00Z\nboot " + QSysInfo::bootUniqueId() + "\nlock local fuse\n");
+                if (::chmod(h.constData(), 0660) != 0) throw 0;
+            } else if (holder == QLatin1String("elsewhere") || holder == QLatin1String("before restart")) {
+                // This machine's own name, where it ran before a restart.
+                const QByteArray machine =
+                    holder == QLatin1String("elsewhere") ? QByteArray("desk-7") : QSysInfo::machineHostName().toUtf8();
+                writeFile(holdersLock, QByteArray(FileLock::kMark) +
+                                           "\nid AbCdEfGh12345678\nprocess 4321\n"
+                                           "program Dazozuvi\nuser ann (45678)\nmachine " +
+                                           machine +
+                                           "\nspace pid:[4026531836]\nstarted 4711\n"
+                                           "since 2026-01-31T12:00:00Z\nboot 0123-another-boot\nlock shared ext4\n");
+                if (::chmod(h.constData(), 0660) != 0) throw 0;
             } else if (holder == QLatin1String("users")) {
-                writeFile(lock, "My notes on this report\n");
-                if (::chmod(l.constData(), 0660) != 0) throw 0;
+                writeFile(holdersLock, "My notes on this report\n");
+                if (::chmod(h.constData(), 0660) != 0) throw 0;
             } else {
-                beginSave(path);
-                if (holder == QLatin1String("alive unreadable") && ::chmod(l.constData(), 0600) != 0) throw 0;
+                beginSave(held);
+                if (holder == QLatin1String("alive unreadable") && ::chmod(h.constData(), 0600) != 0) throw 0;
             }
         },
         TestSupport::AnotherUser::kUid, {kShared});
     if (!first.ran()) QSKIP("root cannot run as another user here");
-    QVERIFY(QFileInfo::exists(lock));
+    QVERIFY(QFileInfo::exists(QFile::decodeName(l)));
     if (holder == QLatin1String("alive")) {
         // Made under a private umask, the lock is the group's all the same:
         // any member who may write the file may read and judge it.
@@ -603,7 +709,7 @@ void tst_foundation::aLockIsTakenOnlyOnProof() {
     if (!holder.startsWith(QLatin1String("alive"))) first.end();
     struct stat lockWas {};
     QCOMPARE(::lstat(l.constData(), &lockWas), 0);
-    const QByteArray lockBytes = readFile(lock);
+    const QByteArray lockBytes = readFile(QFile::decodeName(l));
     const auto saveAsSecond = [&] {
         TestSupport::AnotherUser second({kShared}, TestSupport::AnotherUser::kSecondUid);
         if (!second.ok()) return ErrorInfo(1, QStringLiteral("cannot act as the second member"), QString());
@@ -617,32 +723,49 @@ void tst_foundation::aLockIsTakenOnlyOnProof() {
         QVERIFY2(
             e.Description().contains(QStringLiteral("nothing was saved, and the file on disk is as it was before")),
             qPrintable(e.Description()));
-        QCOMPARE(readFile(path), QByteArray("old\r\n"));
+        QCOMPARE(readFile(direct), QByteArray("old\r\n"));
         // The file in the lock's place is the very one it was, untouched.
         struct stat lockIs {};
         QCOMPARE(::lstat(l.constData(), &lockIs), 0);
         QCOMPARE(lockIs.st_ino, lockWas.st_ino);
         QCOMPARE(lockIs.st_mtim.tv_sec, lockWas.st_mtim.tv_sec);
         QCOMPARE(lockIs.st_size, lockWas.st_size);
-        if (!lockBytes.isEmpty()) QCOMPARE(readFile(lock), lockBytes);
+        if (!lockBytes.isEmpty()) QCOMPARE(readFile(QFile::decodeName(l)), lockBytes);
     };
+    const QString user = QStringLiteral("user %1").arg(TestSupport::AnotherUser::kUid);
+    const QString takeOver = QStringLiteral("If no copy of this program is saving it now, remove ") + lock;
 #ifdef ZIDIVO_PORTABLE_FILES
     // Without the system's lock nothing proves a holder gone, nor at work:
-    // this program's lock is never taken, and the save is refused naming it
-    // and its holder.
-    if (holder == QLatin1String("stopped") || holder == QLatin1String("alive") ||
-        holder == QLatin1String("elsewhere")) {
+    // this program's lock is never taken, and the save is refused naming it,
+    // its holder, who made it, and that this build has no system lock.
+    if (holder == QLatin1String("stopped") || holder == QLatin1String("alive") || holder == QLatin1String("sticky") ||
+        holder == QLatin1String("number reused") || holder == QLatin1String("running") ||
+        holder == QLatin1String("other namespace")) {
         refusedNaming({QStringLiteral("its lock file ") + lock,
-                       QStringLiteral("says that another copy of this program is saving it (process "),
-                       QStringLiteral("remove ") + lock});
+                       QStringLiteral("says that another copy of this program is saving it (process "), user,
+                       QStringLiteral("this build of the program has no system lock on a file"), takeOver});
+        QVERIFY2(!e.Description().contains(QStringLiteral("file system")), qPrintable(e.Description()));
         return;
     }
 #endif
-    const QString user = QStringLiteral("user %1").arg(TestSupport::AnotherUser::kUid);
+    // Through the mount the system's lock of a copy that saves directly is
+    // not seen, nor the other way round: there its process decides.
+    const bool apart = reach == Reach::FirstDirect || reach == Reach::FirstMounted;
     if (holder == QLatin1String("alive")) {
-        refusedNaming(
-            {QStringLiteral(" is being saved by another copy of this program (process %1 on ").arg(first.pid()), user,
-             QStringLiteral(", which holds its lock file ") + lock});
+        if (apart)
+            refusedNaming(
+                {QStringLiteral("its lock file ") + lock,
+                 QStringLiteral("says that another copy of this program is saving it (process %1 on ").arg(first.pid()),
+                 user, QStringLiteral("that process is still running"),
+                 reach == Reach::FirstDirect
+                     ? QStringLiteral("on this file system (fuse) the system's lock does not reach every copy")
+                     : QStringLiteral("that copy took its lock through a file system (fuse) whose "
+                                      "system's lock does not reach every copy"),
+                 takeOver});
+        else
+            refusedNaming(
+                {QStringLiteral(" is being saved by another copy of this program (process %1 on ").arg(first.pid()),
+                 user, QStringLiteral(", which holds its lock file ") + lock});
         if (QTest::currentTestFailed()) return;
         first.end();
         e = saveAsSecond();
@@ -650,7 +773,7 @@ void tst_foundation::aLockIsTakenOnlyOnProof() {
         // Its holder is at work; whether it is, this member cannot read.
         refusedNaming({QStringLiteral("its lock file ") + lock,
                        QStringLiteral("made by user %1").arg(TestSupport::AnotherUser::kUid),
-                       QStringLiteral("cannot be read"), QStringLiteral("remove ") + lock});
+                       QStringLiteral("cannot be read"), takeOver});
         if (QTest::currentTestFailed()) return;
         // Nor once it is gone: nothing here can tell.
         first.end();
@@ -659,59 +782,268 @@ void tst_foundation::aLockIsTakenOnlyOnProof() {
     if (holder == QLatin1String("alive unreadable") || holder == QLatin1String("older")) {
         refusedNaming({QStringLiteral("its lock file ") + lock,
                        QStringLiteral("made by user %1").arg(TestSupport::AnotherUser::kUid),
-                       QStringLiteral("cannot be read"), QStringLiteral("remove ") + lock});
+                       QStringLiteral("cannot be read"), takeOver});
     } else if (holder == QLatin1String("elsewhere")) {
         refusedNaming({QStringLiteral("its lock file ") + lock,
                        QStringLiteral("(process 4321 on desk-7, user ann (45678), since "),
-                       QStringLiteral("cannot be told from this machine"), QStringLiteral("remove ") + lock});
+                       QStringLiteral("cannot be told from this machine"), takeOver});
+    } else if (holder == QLatin1String("before restart")) {
+        // Named as such, not as a machine this one cannot tell of.
+        refusedNaming({QStringLiteral("its lock file ") + lock,
+                       QStringLiteral("(process 4321 on ") + QSysInfo::machineHostName(),
+                       QStringLiteral("it was made before this computer last started"), takeOver});
+        QVERIFY2(!e.Description().contains(QStringLiteral("from this machine")), qPrintable(e.Description()));
     } else if (holder == QLatin1String("users")) {
         refusedNaming({lock + QStringLiteral(" is in the place of its lock file but was not made by this program"),
                        QStringLiteral("Rename or remove ") + lock});
+    } else if (holder == QLatin1String("running")) {
+        // Its process runs, and the system's lock it took does not reach
+        // this copy: nothing here can tell that it is not saving.
+        refusedNaming({QStringLiteral("its lock file ") + lock,
+                       QStringLiteral("(process ") + QString::fromLatin1(testPid) + QStringLiteral(" on "),
+                       QStringLiteral("that process is still running"),
+                       reach == Reach::FirstDirect || reach == Reach::BothMounted
+                           ? QStringLiteral("on this file system (fuse) the system's lock does not reach every copy")
+                           : QStringLiteral("that copy took its lock through a file system (fuse) whose system's "
+                                            "lock does not reach every copy"),
+                       takeOver});
+    } else if (holder == QLatin1String("other namespace")) {
+        refusedNaming({QStringLiteral("its lock file ") + lock,
+                       QStringLiteral("its process ran in another PID namespace (a container, say), whose processes "
+                                      "cannot be seen from here"),
+                       takeOver});
+    } else if (holder == QLatin1String("sticky")) {
+        // Who may remove it, since the second member may not.
+        refusedNaming({lock + QStringLiteral(" was left by a copy of this program that stopped (process "),
+                       QStringLiteral("cannot be removed (Operation not permitted)"),
+                       QStringLiteral("its folder has the sticky bit, so only the lock file's owner (user %1), the "
+                                      "folder's owner (user root (0)) or an administrator may remove it")
+                           .arg(TestSupport::AnotherUser::kUid),
+                       QStringLiteral("Ask one of them to remove ") + lock + QStringLiteral(", and save again.")});
+        QVERIFY2(!e.Description().contains(QStringLiteral("Rename or remove")), qPrintable(e.Description()));
     }
     if (!taken) return;
     QCOMPARE(e.Description(), QString());
-    QCOMPARE(readFile(path), QByteArray("new\r\n"));
-    QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("shared.txt")});
+    QCOMPARE(readFile(direct), QByteArray("new\r\n"));
+    QCOMPARE(entriesOf(folders.direct), QStringList{QStringLiteral("shared.txt")});
     struct stat st {};
     QCOMPARE(::stat(p.constData(), &st), 0);
     QCOMPARE(st.st_gid, gid_t(kShared));
     QCOMPARE(st.st_mode & 07777, mode_t(0660));
 }
 
-// A copy that stops while it makes its lock (written whole under a name
-// of its own, not yet in the lock's place) leaves that file behind; the
-// next save removes it, since the system's lock shows its maker gone. A
-// user's file of such a name that is no lock of this program stays.
-void tst_foundation::aLockCutOffWhileMadeGoes() {
-#ifdef ZIDIVO_PORTABLE_FILES
-    QSKIP("the portable path has no system's lock to prove the cut-off copy gone: its unfinished lock stays");
-#endif
-    const QString folder = freshFolder(QStringLiteral("cutlock"));
-    const QString path = folder + QStringLiteral("/kept.txt");
-    writeFile(path, "old\r\n");
-    const QString users = path + QStringLiteral(".lock.zidivo-lock-Abcd1234");
-    writeFile(users, "the user's own\r\n");
+// A copy stopped anywhere in a save (killed, or the machine's power cut)
+// leaves nothing that the next save cannot remove, and the next save makes
+// no question of it: its lock, whole and in place from the moment it is
+// made; a new copy whole with its mark still at its end; a new copy whose
+// mark was cut for the rename, named in its lock. Where the holder's proof
+// cannot be had (the portable path), the save is refused naming the lock and
+// that copy, and goes once the user removed them as told. A user's files
+// named like them stay.
+void tst_foundation::aCopyStoppedInASaveLeavesNothing_data() {
+    QTest::addColumn<Reach>("reach");
+    QTest::addColumn<SaveStep>("step"); // where the copy stopped
+    const struct {
+        const char* row;
+        SaveStep step;
+    } rows[] = {
+        {"as its lock was made", SaveStep::LockMade},
+        {"with its new copy whole, marked", SaveStep::AfterCheck},
+        {"with its new copy whole, its mark cut", SaveStep::BeforeRename},
+        {"once its new copy took the file's place", SaveStep::AfterRename},
+    };
+    for (const auto& row : rows) addReachRows(row.row, [&](QTestData& data) { data << row.step; });
+}
+
+namespace {
+SaveStep gStopAt = SaveStep::BeforeLock;
+} // namespace
+
+void tst_foundation::aCopyStoppedInASaveLeavesNothing() {
+    QFETCH(Reach, reach);
+    QFETCH(SaveStep, step);
+    const NamedCopies named;
+    const ShortLockWait wait;
+    const Folders folders = foldersFor(reach, QStringLiteral("stopped"));
+    const QString direct = folders.direct + QStringLiteral("/kept.txt");
+    writeFile(direct, "old\r\n");
+    for (const char* users : {".lock.zidivo-stale-Abcd1234", ".zidivo-saving-UsersOwn"})
+        writeFile(direct + QLatin1String(users), "the user's own\r\n");
+    const QStringList users = entriesOf(folders.direct);
+    gStopAt = step;
     const pid_t child = ::fork();
     if (child == 0) {
-        setSaveStepHook([](SaveStep step) {
-            if (step == SaveStep::LockMade) ::_exit(0);
+        setSaveStepHook([](SaveStep at) {
+            if (at == gStopAt) ::_exit(0);
         });
-        FileWriter::Lock lock(path);
-        (void)lock.take();
+        try {
+            FileWriter file(folders.first + QStringLiteral("/kept.txt"));
+            file.writeBytes("stopped\r\n");
+            file.commit([] { return true; });
+        } catch (...) {
+        }
         ::_exit(1);
     }
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const QStringList left = entriesOf(folder);
-    QCOMPARE(left.size(), 3);
-    const QString unfinished = minus(left, {QStringLiteral("kept.txt"), QFileInfo(users).fileName()}).value(0);
-    QVERIFY2(unfinished.startsWith(QStringLiteral("kept.txt.lock.zidivo-lock-")), qPrintable(unfinished));
-    QVERIFY(readFile(folder + QLatin1Char('/') + unfinished).startsWith(FileLock::kMark));
-    replace(path, "new\r\n");
-    QCOMPARE(readFile(path), QByteArray("new\r\n"));
-    QCOMPARE(entriesOf(folder), (QStringList{QStringLiteral("kept.txt"), QFileInfo(users).fileName()}));
-    QCOMPARE(readFile(users), QByteArray("the user's own\r\n"));
+    const QByteArray stopped = step == SaveStep::AfterRename ? "stopped\r\n" : "old\r\n";
+    QCOMPARE(readFile(direct), stopped);
+    const QString lock = FileWriter::Lock(folders.second + QStringLiteral("/kept.txt")).lockPath();
+    const QStringList left = minus(entriesOf(folders.direct), users);
+    QVERIFY2(left.contains(QFileInfo(lock).fileName()), qPrintable(left.join(u' ')));
+    const QStringList copies = left.filter(QStringLiteral(".zidivo-saving-"));
+    if (step == SaveStep::BeforeRename) {
+        // Whole, and without the mark that shows whose it is.
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(readFile(folders.direct + QLatin1Char('/') + copies.first()), QByteArray("stopped\r\n"));
+    }
+    const QString save = folders.second + QStringLiteral("/kept.txt");
+#ifdef ZIDIVO_PORTABLE_FILES
+    const ErrorInfo refused = TestSupport::raisedBy([&] { replace(save, "new\r\n"); });
+    QVERIFY2(refused.Description().contains(lock), qPrintable(refused.Description()));
+    QCOMPARE(readFile(direct), stopped);
+    // What the user is told to remove.
+    QStringList told = {lock};
+    if (step == SaveStep::BeforeRename) {
+        told << folders.second + QLatin1Char('/') + copies.first();
+        QVERIFY2(refused.Description().contains(QStringLiteral("remove ") + lock + QStringLiteral(" and ") +
+                                                told.last() + QStringLiteral(" (the new copy it was writing)")),
+                 qPrintable(refused.Description()));
+    }
+    for (const QString& name : told) QVERIFY(QFile::remove(name));
+#endif
+    const ErrorInfo e = TestSupport::raisedBy([&] { replace(save, "new\r\n"); });
+    QCOMPARE(e.Description(), QString());
+    QCOMPARE(readFile(direct), QByteArray("new\r\n"));
+    QCOMPARE(entriesOf(folders.direct), users);
+    for (const QString& name : users)
+        if (name != QLatin1String("kept.txt"))
+            QCOMPARE(readFile(folders.direct + QLatin1Char('/') + name), QByteArray("the user's own\r\n"));
+}
+
+// A save whose lock was taken away while it held it (removed by hand, or
+// by a copy that took it for a stopped one's, and another copy's lock put
+// in its place) replaces nothing, since another copy may be saving the file
+// now: it is refused, the file as it was, and the other's lock stays.
+void tst_foundation::aSaveWhoseLockIsTakenAwayIsRefused_data() {
+    QTest::addColumn<Reach>("reach");
+    QTest::addColumn<bool>("another"); // another copy's lock takes its place
+    addReachRows("removed by hand", [](QTestData& data) { data << false; });
+    addReachRows("another copy's lock in its place", [](QTestData& data) { data << true; });
+}
+
+void tst_foundation::aSaveWhoseLockIsTakenAwayIsRefused() {
+    QFETCH(Reach, reach);
+    QFETCH(bool, another);
+    const ShortLockWait wait;
+    const Folders folders = foldersFor(reach, QStringLiteral("taken away"));
+    const QString path = folders.second + QStringLiteral("/kept.txt");
+    const QString direct = folders.direct + QStringLiteral("/kept.txt");
+    writeFile(direct, "old\r\n");
+    const QString lock = FileWriter::Lock(path).lockPath();
+    const QString directLock = FileWriter::Lock(direct).lockPath();
+    // Another copy, begun before the save (a copy forked in the middle of
+    // one would start in its turn), that takes the lock when told to and
+    // holds it until it is let go.
+    int go[2], back[2];
+    QVERIFY(::pipe(go) == 0 && ::pipe(back) == 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        ::close(go[1]);
+        ::close(back[0]);
+        char c = 0;
+        if (::read(go[0], &c, 1) != 1) ::_exit(1);
+        auto* taken = new FileWriter::Lock(folders.first + QStringLiteral("/kept.txt"));
+        const char ok = taken->take() == FileWriter::Lock::Outcome::Taken;
+        if (::write(back[1], &ok, 1) != 1) ::_exit(1);
+        (void)::read(go[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(go[0]);
+    ::close(back[1]);
+    char took = 0;
+    QByteArray othersLock;
+    const ErrorInfo e = TestSupport::raisedBy([&] {
+        FileWriter file(path);
+        file.writeBytes("new\r\n");
+        file.commit([&] {
+            QFile::remove(directLock);
+            if (another && ::write(go[1], "g", 1) == 1 && ::read(back[0], &took, 1) == 1)
+                othersLock = readFile(directLock);
+            return true;
+        });
+    });
+    if (another) QVERIFY(took);
+    QCOMPARE(e.Number(), int(rtPermissionDenied));
+    QCOMPARE(e.Description(), QStringLiteral("Permission denied: ") + path +
+                                  QStringLiteral(" cannot be saved, because its lock file ") + lock +
+                                  QStringLiteral(" was removed while this save held it (by hand, or by another copy "
+                                                 "of this program), so another copy may be saving the file now; "
+                                                 "nothing was saved, and the file on disk is as it was before. Please "
+                                                 "save again in a moment."));
+    QCOMPARE(readFile(direct), QByteArray("old\r\n"));
+    // The other copy's lock is its own still.
+    if (another) {
+        QVERIFY(othersLock.startsWith(FileLock::kMark));
+        QCOMPARE(readFile(directLock), othersLock);
+    }
+    ::close(go[1]);
+    ::close(back[0]);
+    QCOMPARE(::waitpid(other, nullptr, 0), other);
+    QCOMPARE(minus(entriesOf(folders.direct), {QFileInfo(directLock).fileName()}), QStringList{"kept.txt"});
+}
+
+// Something in the lock's place that is no file (a link, a FIFO, a folder)
+// is never followed, opened or removed: the save is refused, naming it and
+// what it is, and what the user can do. A FIFO does not hold the save.
+void tst_foundation::somethingElseInTheLocksPlaceIsNamed_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("told");  // %1: the folder
+    QTest::addColumn<QString>("wayOn"); // %1: the lock
+    const QString rename = QStringLiteral(" Rename or remove %1, and save again.");
+    QTest::newRow("a link to a file") << QStringLiteral("link") << QStringLiteral("a link to %1/notes.txt")
+                                      << QStringLiteral(" Rename or remove the link %1 (what it leads to is not "
+                                                        "touched), and save again.");
+    QTest::newRow("a link to nothing") << QStringLiteral("dangling") << QStringLiteral("a link to %1/gone.txt")
+                                       << QStringLiteral(" Rename or remove the link %1 (what it leads to is not "
+                                                         "touched), and save again.");
+    QTest::newRow("a FIFO") << QStringLiteral("fifo") << QStringLiteral("a FIFO (a named pipe)") << rename;
+    QTest::newRow("a folder") << QStringLiteral("folder") << QStringLiteral("a folder") << rename;
+}
+
+void tst_foundation::somethingElseInTheLocksPlaceIsNamed() {
+    QFETCH(QString, what);
+    QFETCH(QString, told);
+    QFETCH(QString, wayOn);
+    const ShortLockWait wait;
+    const QString folder = freshFolder(QStringLiteral("in its place"));
+    const QString path = folder + QStringLiteral("/kept.txt");
+    writeFile(path, "old\r\n");
+    writeFile(folder + QStringLiteral("/notes.txt"), "the user's notes\r\n");
+    const QString lock = FileWriter::Lock(path).lockPath();
+    if (what == QLatin1String("link"))
+        QVERIFY(QFile::link(folder + QStringLiteral("/notes.txt"), lock));
+    else if (what == QLatin1String("dangling"))
+        QVERIFY(QFile::link(folder + QStringLiteral("/gone.txt"), lock));
+    else if (what == QLatin1String("fifo"))
+        TestSupport::makeFifo(lock);
+    else
+        QVERIFY(QDir().mkpath(lock));
+    const QStringList before = entriesOf(folder);
+    ErrorInfo e;
+    QVERIFY(TestSupport::endsWithoutWaiting([&] { e = TestSupport::raisedBy([&] { replace(path, "new\r\n"); }); },
+                                            what == QLatin1String("fifo") ? lock : QString()));
+    QCOMPARE(e.Number(), int(rtPermissionDenied));
+    QCOMPARE(e.Description(), QStringLiteral("Permission denied: ") + path +
+                                  QStringLiteral(" cannot be saved, because ") + lock +
+                                  QStringLiteral(" is in the place of its lock file, but it is ") + told.arg(folder) +
+                                  QStringLiteral(", not a lock file of this program, and is left as it is; nothing "
+                                                 "was saved, and the file on disk is as it was before.") +
+                                  wayOn.arg(lock));
+    QCOMPARE(readFile(path), QByteArray("old\r\n"));
+    QCOMPARE(entriesOf(folder), before);
+    QCOMPARE(readFile(folder + QStringLiteral("/notes.txt")), QByteArray("the user's notes\r\n"));
 }
 
 // A file with a second name (a hard link) is not replaced behind the
@@ -876,9 +1208,6 @@ void tst_foundation::savedFileIsOnTheDisk() {
 // write access: a file saved there that had no access list of its own gets
 // none, and keeps its own mode, so nobody gains access by a save.
 void tst_foundation::aFolderDefaultListAddsNoAccess() {
-#ifdef ZIDIVO_PORTABLE_FILES
-    QSKIP("the portable path has no call for access lists");
-#endif
     const QString folder = freshFolder(QStringLiteral("default list"));
     const QString path = folder + QStringLiteral("/kept.txt");
     writeFile(path, "old\r\n");
@@ -900,6 +1229,18 @@ void tst_foundation::aFolderDefaultListAddsNoAccess() {
     if (::setxattr(QFile::encodeName(folder).constData(), "system.posix_acl_default", list.constData(),
                    size_t(list.size()), 0) != 0)
         QSKIP(qPrintable(QStringLiteral("no access lists here (%1)").arg(QString::fromLocal8Bit(strerror(errno)))));
+#ifdef ZIDIVO_PORTABLE_FILES
+    // It cannot take the list away: the save is refused, never widened.
+    const ErrorInfo e = TestSupport::raisedBy([&] { replace(path, "new\r\n"); });
+    QVERIFY2(e.Description().contains(QStringLiteral("the file's own permissions (the folder gives new files an access "
+                                                     "list) could not be given to the new file (this build of the "
+                                                     "program cannot give a file an access list or other extended "
+                                                     "attributes)")),
+             qPrintable(e.Description()));
+    QCOMPARE(readFile(path), QByteArray("old\r\n"));
+    QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("kept.txt")});
+    return;
+#endif
     replace(path, "new\r\n");
     QCOMPARE(readFile(path), QByteArray("new\r\n"));
     QVERIFY(::getxattr(p.constData(), "system.posix_acl_access", nullptr, 0) < 0);
@@ -911,27 +1252,39 @@ void tst_foundation::aFolderDefaultListAddsNoAccess() {
 // A save keeps the file's mode, its group and, as root, its owner: on a
 // shared folder the others keep their access. A saver who may not give the
 // new file the old one's group, when the group has access that everyone
-// else lacks, keeps the old file and hears why.
+// else lacks, keeps the old file and hears why; so does one who cannot give
+// it back its owner, when the owner's own bits give more than the group's
+// and everyone's (the portable path, which gives a file no owner at all).
 void tst_foundation::ownerGroupAndModeAreKept_data() {
     QTest::addColumn<bool>("asRoot"); // else as another user, a member of kShared
     QTest::addColumn<unsigned>("group");
     QTest::addColumn<int>("mode");
-    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QString>("refused"); // empty: saved; %1 the group, %2 the system's reason
     constexpr unsigned kShared = 23456, kForeign = 56789;
-    QTest::newRow("root keeps owner and group") << true << kShared << 0640 << true;
-    QTest::newRow("a member of the group keeps it") << false << kShared << 0660 << true;
-    QTest::newRow("a group that gives nobody more") << false << kForeign << 0666 << true;
-    QTest::newRow("a group that gives more") << false << kForeign << 0662 << false;
+    const QString group = QStringLiteral("out of its group %1 (%2), and the group's members would lose their access "
+                                         "to it");
+    const QString owner = QStringLiteral("from its owner 12345 (%2), who would lose their access to it");
+    const QString both = QStringLiteral("out of its group %1 and from its owner 12345 (%2), and the group's members "
+                                        "and the owner would lose their access to it");
+#ifdef ZIDIVO_PORTABLE_FILES
+    // It gives a new copy neither owner nor group.
+    QTest::newRow("root keeps owner and group") << true << kShared << 0640 << both;
+    QTest::newRow("a member of the group keeps it") << false << kShared << 0660 << group;
+    QTest::newRow("root's save of a user's own file") << true << kShared << 0644 << owner;
+#else
+    QTest::newRow("root keeps owner and group") << true << kShared << 0640 << QString();
+    QTest::newRow("a member of the group keeps it") << false << kShared << 0660 << QString();
+    QTest::newRow("root's save of a user's own file") << true << kShared << 0644 << QString();
+#endif
+    QTest::newRow("a group that gives nobody more") << false << kForeign << 0666 << QString();
+    QTest::newRow("a group that gives more") << false << kForeign << 0662 << group;
 }
 
 void tst_foundation::ownerGroupAndModeAreKept() {
-#ifdef ZIDIVO_PORTABLE_FILES
-    QSKIP("the portable path has no call that gives a file a group or an owner");
-#endif
     QFETCH(bool, asRoot);
     QFETCH(unsigned, group);
     QFETCH(int, mode);
-    QFETCH(bool, saved);
+    QFETCH(QString, refused);
     constexpr unsigned kOwner = 12345, kShared = 23456;
     uid_t owner = kOwner;
     uid_t saver = asRoot ? 0 : TestSupport::AnotherUser::kUid;
@@ -961,14 +1314,19 @@ void tst_foundation::ownerGroupAndModeAreKept() {
     struct stat st {};
     QCOMPARE(::stat(p.constData(), &st), 0);
     QCOMPARE(st.st_mode & 07777, mode_t(mode));
-    if (!saved) {
+    if (!refused.isEmpty()) {
+#ifdef ZIDIVO_PORTABLE_FILES
+        const QString why = QStringLiteral("this build of the program cannot give a file an owner or a group");
+#else
+        const QString why = QStringLiteral("Operation not permitted");
+#endif
         QCOMPARE(e.Number(), int(rtPermissionDenied));
         QCOMPARE(e.Description(), QStringLiteral("Permission denied: ") + path +
-                                      QStringLiteral(" cannot be saved without taking it out of its group %1 "
-                                                     "(Operation not permitted), and the group's members would lose "
-                                                     "their access to it; nothing was saved, and the file on disk is "
-                                                     "as it was before.")
-                                          .arg(group));
+                                      QStringLiteral(" cannot be saved without taking it ") +
+                                      QString(refused)
+                                          .replace(QLatin1String("%1"), QString::number(group))
+                                          .replace(QLatin1String("%2"), why) +
+                                      QStringLiteral("; nothing was saved, and the file on disk is as it was before."));
         QCOMPARE(readFile(path), QByteArray("old\r\n"));
         QCOMPARE(st.st_uid, owner);
         QCOMPARE(st.st_gid, gid_t(group));
@@ -1206,8 +1564,9 @@ void tst_foundation::failuresSayWhatHappened_data() {
                           "it was before.");
     QTest::newRow("write where a folder has the lock's name")
         << QStringLiteral("write") << QStringLiteral("blocked.txt") << 70
-        << QStringLiteral("Permission denied: %1/blocked.txt cannot be saved, because its lock file "
-                          "%1/blocked.txt.lock cannot be opened (Is a directory); nothing was saved.");
+        << QStringLiteral("Permission denied: %1/blocked.txt cannot be saved, because %1/blocked.txt.lock is in the "
+                          "place of its lock file, but it is a folder, not a lock file of this program, and is left "
+                          "as it is; nothing was saved. Rename or remove %1/blocked.txt.lock, and save again.");
     QTest::newRow("folder over a file") << QStringLiteral("folder") << QStringLiteral("file.txt") << 58
                                         << QStringLiteral("File already exists: %1/file.txt");
     QTest::newRow("folder in a missing folder") << QStringLiteral("folder") << QStringLiteral("missing/sub") << 76
