@@ -142,6 +142,7 @@ private Q_SLOTS:
         for (const bool ticked : {false, true, false}) {
             events.clear();
             QTest::keyClick(list, Qt::Key_Space);
+            TestSupport::letKeysArrive();
             QCOMPARE(list->item(1)->checkState(), ticked ? Qt::Checked : Qt::Unchecked);
             heard({true, ticked, true});
             if (!events.live()) continue;
@@ -199,6 +200,7 @@ private Q_SLOTS:
             QList<int> rows;
             for (const Qt::Key key : keys) {
                 QTest::keyClick(&l, key);
+                TestSupport::letKeysArrive();
                 rows << l.currentRow();
             }
             return rows;
