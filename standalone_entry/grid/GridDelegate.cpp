@@ -50,8 +50,9 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     } else {
         auto* line = new QLineEdit(parent);
         line->setFrame(false);
-        if (type.kind == CellType::Text || type.kind == CellType::Digits || type.kind == CellType::Date)
-            line->setMaxLength(type.maxLength);
+        const bool limited =
+            type.kind == CellType::Text || type.kind == CellType::Digits || type.kind == CellType::Date;
+        Vezedad::Ui::SetTypingLimit(*line, limited ? type.maxLength : 0);
         if (type.kind == CellType::Number) line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         editor = line;
     }
@@ -67,6 +68,9 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     filter->setObjectName(QStringLiteral("cellInputFilter"));
     // The filter judges each change from the text the editor showed before.
     QLineEdit* typed = lineEdit(editor);
+    // The filter's refusals leave the editor as it was. Before the paste
+    // keys are watched below: a paste goes the grid's way first.
+    if (typed != editor) Vezedad::Ui::SetTypingLimit(*typed, 0);
     filter->shown(typed->text());
     connect(typed, &QLineEdit::textChanged, filter, &CellInputFilter::shown);
     // Text dropped or pasted by the mouse goes the way of the paste keys.
