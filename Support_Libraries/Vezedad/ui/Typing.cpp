@@ -14,6 +14,7 @@
 #include <QValidator>
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace Vezedad::Ui {
@@ -55,8 +56,7 @@ protected:
         switch (event->type()) {
         case QEvent::KeyPress: return keyPress(*watched, *static_cast<QKeyEvent*>(event));
         case QEvent::InputMethod: inputMethod(*static_cast<QInputMethodEvent*>(event)); return false;
-        case QEvent::ContextMenu:
-            return watched == &m_box && contextMenu(*static_cast<QContextMenuEvent*>(event));
+        case QEvent::ContextMenu: return watched == &m_box && contextMenu(*static_cast<QContextMenuEvent*>(event));
         case QEvent::MouseButtonRelease: {
             // The X selection, pasted by the middle button where it was pressed.
             auto* mouse = static_cast<QMouseEvent*>(event);
@@ -115,7 +115,11 @@ private:
             key.accept();
             return true;
         }
-        if (!typesText(key)) return false;
+        if (!typesText(key)) {
+            if (!deletes(key) || keepsAfter(key)) return false;
+            key.accept();
+            return true;
+        }
         const auto [from, to] = replaced();
         const qsizetype fits = room(to - from);
         QString typed = key.text();
@@ -134,6 +138,42 @@ private:
                           key.nativeModifiers(), typed, key.isAutoRepeat(), quint16(key.count()));
         QCoreApplication::sendEvent(&target, &shorter);
         return true;
+    }
+
+    // Whether a key that types nothing may still change the text.
+    bool deletes(const QKeyEvent& key) const {
+        return m_box.validator() &&
+               (key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete || key.matches(QKeySequence::Cut) ||
+                key.matches(QKeySequence::DeleteEndOfLine) || key.matches(QKeySequence::DeleteCompleteLine));
+    }
+
+    // Whether the box's validator takes what such a key leaves. The keys
+    // that copy what they delete are worked out here, so that nothing
+    // reaches the clipboard before the box has taken the change; the others
+    // are tried on a copy of the box, whose own rules say what they delete.
+    bool keepsAfter(const QKeyEvent& key) {
+        const auto [from, to] = replaced();
+        if (key.matches(QKeySequence::Cut)) return from == to || takes(from, to, QString());
+        if (key.matches(QKeySequence::DeleteEndOfLine)) return takes(from, int(m_box.text().size()), QString());
+        if (key.matches(QKeySequence::DeleteCompleteLine)) return takes(0, int(m_box.text().size()), QString());
+        if (!m_scratch) {
+            m_scratch = std::make_unique<QLineEdit>();
+            m_scratch->setMaxLength(kOutOfReach);
+        }
+        m_scratch->setText(m_box.text());
+        if (from == to)
+            m_scratch->setCursorPosition(from);
+        else if (m_box.cursorPosition() == from)
+            m_scratch->setSelection(to, from - to);
+        else
+            m_scratch->setSelection(from, to - from);
+        QKeyEvent copy(key.type(), key.key(), key.modifiers(), key.text(), key.isAutoRepeat(), quint16(key.count()));
+        QCoreApplication::sendEvent(m_scratch.get(), &copy);
+        const QString after = m_scratch->text();
+        if (after == m_box.text()) return true;
+        int pos = m_scratch->cursorPosition();
+        QString checked = after;
+        return m_box.validator()->validate(checked, pos) != QValidator::Invalid;
     }
 
     void inputMethod(QInputMethodEvent& event) {
@@ -164,7 +204,9 @@ private:
         QMenu* menu = m_box.createStandardContextMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
         for (QAction* action : menu->actions()) {
-            if (action->objectName() != QLatin1String("edit-paste")) continue;
+            if (action->objectName() != QLatin1String("edit-paste") &&
+                !action->text().startsWith(QLatin1String("&Paste")))
+                continue;
             QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
             QObject::connect(action, &QAction::triggered, this, [this] {
                 const QString clip = QGuiApplication::clipboard()->text();
@@ -177,11 +219,10 @@ private:
     }
 
     QLineEdit& m_box;
+    std::unique_ptr<QLineEdit> m_scratch;
 };
 
-TypingGuard* guardOf(const QLineEdit& box) {
-    return static_cast<TypingGuard*>(box.property(kGuard).value<QObject*>());
-}
+TypingGuard* guardOf(const QLineEdit& box) { return static_cast<TypingGuard*>(box.property(kGuard).value<QObject*>()); }
 
 TypingGuard& guarded(QLineEdit& box) {
     if (TypingGuard* guard = guardOf(box)) return *guard;
