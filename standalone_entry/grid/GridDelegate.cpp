@@ -13,10 +13,10 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOptionButton>
 
 namespace Dazozuvi {
@@ -205,17 +205,10 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
         // The editor's own menu, whose Paste does what Ctrl+V does.
         QLineEdit* line = lineEdit(editor);
         if (object != line) return false;
-        QMenu* menu = line->createStandardContextMenu();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        for (QAction* action : menu->actions()) {
-            if (action->objectName() != QLatin1String("edit-paste") &&
-                !action->text().startsWith(QLatin1String("&Paste")))
-                continue;
-            QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-            ReportGrid* grid = &m_grid;
-            connect(action, &QAction::triggered, grid, [grid] { grid->editorPaste(Qt::Key_V, Qt::ControlModifier); });
-        }
-        menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        QPointer<ReportGrid> grid = &m_grid;
+        Vezedad::Ui::PopUpContextMenu(*line, static_cast<QContextMenuEvent*>(event)->globalPos(), [grid] {
+            if (grid) grid->editorPaste(Qt::Key_V, Qt::ControlModifier);
+        });
         return true;
     }
     case QEvent::MouseButtonRelease: {

@@ -80,10 +80,10 @@ struct Step {
 
     QString describe() const {
         static const char* const names[] = {
-            "type",  "input method", "Backspace",   "Delete",    "Left",        "Right",      "Home",
-            "End",   "Shift+Left",   "Shift+Right", "Shift+Home", "Shift+End",  "Ctrl+A",     "Ctrl+Z",
-            "Ctrl+Shift+Z", "Ctrl+Y", "Ctrl+X",     "Ctrl+C",    "Ctrl+V",      "Shift+Insert", "menu Paste",
-            "menu Undo", "double click", "clipboard", "Up",      "Down"};
+            "type",         "input method", "Backspace",   "Delete",     "Left",      "Right",        "Home",
+            "End",          "Shift+Left",   "Shift+Right", "Shift+Home", "Shift+End", "Ctrl+A",       "Ctrl+Z",
+            "Ctrl+Shift+Z", "Ctrl+Y",       "Ctrl+X",      "Ctrl+C",     "Ctrl+V",    "Shift+Insert", "menu Paste",
+            "menu Undo",    "double click", "clipboard",   "Up",         "Down"};
         QString out = QString::fromLatin1(names[int(kind)]);
         if (kind == Kind::Type || kind == Kind::InputMethod || kind == Kind::Clipboard)
             out += QStringLiteral(" \"%1\"").arg(text.left(40));
@@ -304,8 +304,8 @@ public:
         }
         const State after = m_ours.state();
         if (qEnvironmentVariableIsSet("ZIDIVO_TYPING_TRACE"))
-            qDebug().noquote() << m_n << s.describe() << "|" << before.describe() << "->" << after.describe()
-                               << "told" << told() - toldBefore;
+            qDebug().noquote() << m_n << s.describe() << "|" << before.describe() << "->" << after.describe() << "told"
+                               << told() - toldBefore;
 
         if (told() > toldBefore) {
             // Refused with a word: as if the key had not been pressed.
@@ -348,13 +348,13 @@ private:
             int weight;
         };
         static const Weighted table[] = {
-            {Kind::Type, 40},       {Kind::InputMethod, 2}, {Kind::Backspace, 7},   {Kind::Delete, 7},
-            {Kind::Left, 8},        {Kind::Right, 8},       {Kind::Home, 3},        {Kind::End, 3},
-            {Kind::ShiftLeft, 5},   {Kind::ShiftRight, 5},  {Kind::ShiftHome, 2},   {Kind::ShiftEnd, 2},
-            {Kind::SelectAll, 2},   {Kind::Undo, 6},        {Kind::RedoShiftZ, 2},  {Kind::RedoY, 2},
-            {Kind::Cut, 2},         {Kind::Copy, 2},        {Kind::Paste, 4},       {Kind::ShiftInsert, 2},
-            {Kind::MenuPaste, 1},   {Kind::MenuUndo, 1},    {Kind::DoubleClick, 2}, {Kind::Clipboard, 4},
-            {Kind::Up, 1},          {Kind::Down, 1},
+            {Kind::Type, 40},     {Kind::InputMethod, 2}, {Kind::Backspace, 7},   {Kind::Delete, 7},
+            {Kind::Left, 8},      {Kind::Right, 8},       {Kind::Home, 3},        {Kind::End, 3},
+            {Kind::ShiftLeft, 5}, {Kind::ShiftRight, 5},  {Kind::ShiftHome, 2},   {Kind::ShiftEnd, 2},
+            {Kind::SelectAll, 2}, {Kind::Undo, 6},        {Kind::RedoShiftZ, 2},  {Kind::RedoY, 2},
+            {Kind::Cut, 2},       {Kind::Copy, 2},        {Kind::Paste, 4},       {Kind::ShiftInsert, 2},
+            {Kind::MenuPaste, 1}, {Kind::MenuUndo, 1},    {Kind::DoubleClick, 2}, {Kind::Clipboard, 4},
+            {Kind::Up, 1},        {Kind::Down, 1},
         };
         for (;;) {
             int total = 0;

@@ -52,12 +52,12 @@ struct TypedBox {
 
 struct TypingReport {
     int steps = 0;
-    int toldRefusals = 0;  // steps ours refused with a word
-    int ruleRefusals = 0;  // steps the rule refused
-    int wholePastes = 0;   // pastes beyond the limit, held whole
-    int limitStops = 0;    // characters the limit stopped
-    int undoneAlike = 0;   // undo or redo steps that changed the text
-    int qtUnsound = 0;     // states Qt's own box left unsound (both reset)
+    int toldRefusals = 0; // steps ours refused with a word
+    int ruleRefusals = 0; // steps the rule refused
+    int wholePastes = 0;  // pastes beyond the limit, held whole
+    int limitStops = 0;   // characters the limit stopped
+    int undoneAlike = 0;  // undo or redo steps that changed the text
+    int qtUnsound = 0;    // states Qt's own box left unsound (both reset)
 };
 
 // Runs steps random steps (seeded; ZIDIVO_TYPING_SEED overrides seed) on

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QValidator>
 #include <algorithm>
 #include <limits>
@@ -201,20 +202,13 @@ private:
     // The box's own menu, its Paste refused as the paste keys are.
     bool contextMenu(const QContextMenuEvent& event) {
         if (!m_box.validator()) return false;
-        QMenu* menu = m_box.createStandardContextMenu();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        for (QAction* action : menu->actions()) {
-            if (action->objectName() != QLatin1String("edit-paste") &&
-                !action->text().startsWith(QLatin1String("&Paste")))
-                continue;
-            QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-            QObject::connect(action, &QAction::triggered, this, [this] {
-                const QString clip = QGuiApplication::clipboard()->text();
-                const auto [from, to] = replaced();
-                if (takes(from, to, clip)) m_box.paste();
-            });
-        }
-        menu->popup(event.globalPos());
+        QPointer<TypingGuard> guard = this;
+        PopUpContextMenu(m_box, event.globalPos(), [guard] {
+            if (!guard) return;
+            const QString clip = QGuiApplication::clipboard()->text();
+            const auto [from, to] = guard->replaced();
+            if (guard->takes(from, to, clip)) guard->m_box.paste();
+        });
         return true;
     }
 
@@ -260,6 +254,20 @@ void endUndoStep(QLineEdit& box) {
 }
 
 } // namespace
+
+void PopUpContextMenu(QLineEdit& box, const QPoint& globalPos, std::function<void()> paste) {
+    QMenu* menu = box.createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (QAction* action : menu->actions()) {
+        // Named so where Qt names its actions; its caption elsewhere.
+        if (action->objectName() != QLatin1String("edit-paste") && !action->text().startsWith(QLatin1String("&Paste")))
+            continue;
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        QObject::connect(action, &QAction::triggered, menu, std::move(paste));
+        break;
+    }
+    menu->popup(globalPos);
+}
 
 void SetTypingLimit(QLineEdit& box, int limit) { guarded(box).limit = std::max(limit, 0); }
 

@@ -12,6 +12,7 @@ class QDialog;
 class QFont;
 class QLineEdit;
 class QPagedPaintDevice;
+class QPoint;
 class QPrinter;
 class QRectF;
 class QWidget;
@@ -151,6 +152,10 @@ VEZEDAD_EXPORT int TypingLimit(const QLineEdit& box);
 // an undo step of its own), whole: neither the typing limit nor the box's
 // validator stops it. For text that the box's own rules judge later.
 VEZEDAD_EXPORT void InsertWhole(QLineEdit& box, const QString& text);
+
+// Pops up box's own context menu at globalPos, its Paste calling paste
+// instead of the box's own paste.
+VEZEDAD_EXPORT void PopUpContextMenu(QLineEdit& box, const QPoint& globalPos, std::function<void()> paste);
 
 // Puts a stored value (from a file, the identity, a cell) into a text box
 // whole; a text the box shows already is left as it is, cursor and undo

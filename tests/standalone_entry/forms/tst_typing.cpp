@@ -2,8 +2,8 @@
 // deleting, selecting, pasting and undo anywhere in the text, proved against
 // a plain QLineEdit (or editable QComboBox) given the same keys
 // (support/KeyDifferential.h), plus the cases users met.
-#include "ZozedizIZ/shell/IdentityFields.h"
 #include "FormTest.h"
+#include "ZozedizIZ/shell/IdentityFields.h"
 #include "support/KeyDifferential.h"
 
 #include "forms/Form25.h"
@@ -78,19 +78,18 @@ QString keyOfIdentityBox(const QString& box, QChar c) {
 }
 
 // The identity boxes and their typing limits.
-const QList<QPair<const char*, int>> kIdentityBoxes{
-    {"txtBusinessName", 0}, {"txtBusRegNum", 5}, {"txtPermitNumber", 6}, {"txtCertId", 8},
-    {"txtApplName", 0},     {"txtContact", 50},  {"txtPhone", 50},       {"txtEmail", 0}};
+const QList<QPair<const char*, int>> kIdentityBoxes{{"txtBusinessName", 0}, {"txtBusRegNum", 5}, {"txtPermitNumber", 6},
+                                                    {"txtCertId", 8},       {"txtApplName", 0},  {"txtContact", 50},
+                                                    {"txtPhone", 50},       {"txtEmail", 0}};
 
-const QHash<QString, qint32> kIdentityFields{
-    {QStringLiteral("txtBusinessName"), Vezedad::idBusinessName},
-    {QStringLiteral("txtBusRegNum"), Vezedad::idBusRegNumber},
-    {QStringLiteral("txtPermitNumber"), Vezedad::idCommercialSalesPermit},
-    {QStringLiteral("txtCertId"), Vezedad::idCertificationId},
-    {QStringLiteral("txtApplName"), Vezedad::idApplicatorName},
-    {QStringLiteral("txtContact"), Vezedad::idContactName},
-    {QStringLiteral("txtPhone"), Vezedad::idPhone},
-    {QStringLiteral("txtEmail"), Vezedad::idEmail}};
+const QHash<QString, qint32> kIdentityFields{{QStringLiteral("txtBusinessName"), Vezedad::idBusinessName},
+                                             {QStringLiteral("txtBusRegNum"), Vezedad::idBusRegNumber},
+                                             {QStringLiteral("txtPermitNumber"), Vezedad::idCommercialSalesPermit},
+                                             {QStringLiteral("txtCertId"), Vezedad::idCertificationId},
+                                             {QStringLiteral("txtApplName"), Vezedad::idApplicatorName},
+                                             {QStringLiteral("txtContact"), Vezedad::idContactName},
+                                             {QStringLiteral("txtPhone"), Vezedad::idPhone},
+                                             {QStringLiteral("txtEmail"), Vezedad::idEmail}};
 
 TypedBox identityBox(QLineEdit* line, const char* name, int limit, TestSupport::UiScript& ui) {
     TypedBox box;
@@ -172,8 +171,7 @@ void withNewReport(TestSupport::UiScript& ui, int row, const QStringList& cells,
     showForm<F>(
         ui, QString(),
         [&](F& form) {
-            if (auto* sales = form.template findChild<QRadioButton*>(QStringLiteral("optSalesType(1)")))
-                click(sales);
+            if (auto* sales = form.template findChild<QRadioButton*>(QStringLiteral("optSalesType(1)"))) click(sales);
             for (const char* none : {"chkNoSales", "chkNoApps"})
                 if (auto* check = form.template findChild<QCheckBox*>(QLatin1String(none)); check && check->isChecked())
                     click(check);
@@ -196,6 +194,30 @@ QLineEdit* editCell(ReportGrid& grid, int col, int row) {
     return line;
 }
 
+// Opens the product window by Edit on the one product of the list, hands it
+// to edit, then hands the list window to edited and leaves it.
+void withProductWindow(TestSupport::UiScript& ui, const std::function<void(QDialog&)>& edit,
+                       const std::function<void(QDialog&)>& edited = {}) {
+    TestSupport::writeFile(Vezedad::Globals::FSO().BuildPath(Vezedad::Globals::Configuration().ResourcePath(),
+                                                             QStringLiteral("EpaList.txt")),
+                           "100-200|ROUNDUP WEED AND GRASS KILLER\r\n");
+    ZozedizIZ::Globals::Release();
+    ui.expectModal([&](QDialog& products) {
+        auto* view = products.findChild<QTreeView*>();
+        QVERIFY(view);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+        QTest::mouseClick(products.findChild<QPushButton*>(QStringLiteral("cmdEdit")), Qt::LeftButton);
+        if (edited) edited(products);
+        ui.answerUnexpectedBoxes(Vezedad::Ui::vbNo); // the list file stays as it was
+        QTest::mouseClick(products.findChild<QPushButton*>(QStringLiteral("cmdExit")), Qt::LeftButton);
+    });
+    ui.expectModal([&](QDialog& dialog) {
+        QCOMPARE(dialog.objectName(), QStringLiteral("frmEpaItemEditor"));
+        QVERIFY(activate(dialog));
+        edit(dialog);
+    });
+    ZozedizIZ::Globals::EpaList().EditList();
+}
 
 // Presses keys on target: "Home", "End", "Left", "Right", "Backspace",
 // "Delete", "Ctrl+Z", "Shift+Left", or any other text typed key by key.
@@ -268,10 +290,9 @@ private slots:
     void identityEditedInsideIsKept_data() {
         QTest::addColumn<QStringList>("script");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("typed at the start")
-            << QStringList{"Home", "NEW "} << QStringLiteral("NEW ACME PEST CONTROL");
-        QTest::newRow("typed in the middle") << QStringList{"Home", "Right", "Right", "Right", "Right", " &"}
-                                             << QStringLiteral("ACME & PEST CONTROL");
+        QTest::newRow("typed at the start") << QStringList{"Home", "NEW "} << QStringLiteral("NEW ACME PEST CONTROL");
+        QTest::newRow("typed in the middle")
+            << QStringList{"Home", "Right", "Right", "Right", "Right", " &"} << QStringLiteral("ACME & PEST CONTROL");
         QTest::newRow("typing undone") << QStringList{"Home", "NEW ", "Ctrl+Z"} << QStringLiteral("ACME PEST CONTROL");
     }
     void identityEditedInsideIsKept() {
@@ -294,31 +315,21 @@ private slots:
     // A product renamed by typing inside the name the product window shows.
     void productEditedInsideIsKept() {
         Folder folder;
-        TestSupport::writeFile(Vezedad::Globals::FSO().BuildPath(Vezedad::Globals::Configuration().ResourcePath(),
-                                                                 QStringLiteral("EpaList.txt")),
-                               "100-200|ROUNDUP WEED AND GRASS KILLER\r\n");
-        ZozedizIZ::Globals::Release();
         TestSupport::UiScript ui;
-        ui.expectModal([&](QDialog& products) {
-            auto* view = products.findChild<QTreeView*>();
-            QVERIFY(view);
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                              view->visualRect(view->model()->index(0, 0)).center());
-            QTest::mouseClick(products.findChild<QPushButton*>(QStringLiteral("cmdEdit")), Qt::LeftButton);
-            QCOMPARE(view->model()->index(0, 1).data().toString(), QStringLiteral("NEW ROUNDUP WEED AND GRASS KILLERS"));
-            ui.answerUnexpectedBoxes(Vezedad::Ui::vbNo); // keep the list file as it was
-            QTest::mouseClick(products.findChild<QPushButton*>(QStringLiteral("cmdExit")), Qt::LeftButton);
-        });
-        ui.expectModal([&](QDialog& dialog) {
-            QVERIFY(activate(dialog));
-            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("txtProductName"));
-            name->setFocus(Qt::MouseFocusReason);
-            settle();
-            keys(name, {"Home", "NEW ", "End", "S"});
-            QCOMPARE(name->text(), QStringLiteral("NEW ROUNDUP WEED AND GRASS KILLERS"));
-            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
-        });
-        ZozedizIZ::Globals::EpaList().EditList();
+        const QString renamed = QStringLiteral("NEW ROUNDUP WEED AND GRASS KILLERS");
+        withProductWindow(
+            ui,
+            [&](QDialog& dialog) {
+                auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("txtProductName"));
+                name->setFocus(Qt::MouseFocusReason);
+                settle();
+                keys(name, {"Home", "NEW ", "End", "S"});
+                QCOMPARE(name->text(), renamed);
+                QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+            },
+            [&](QDialog& products) {
+                QCOMPARE(products.findChild<QTreeView*>()->model()->index(0, 1).data().toString(), renamed);
+            });
     }
 
     // A line longer than the cell's typing limit pasted over a selection in
@@ -385,10 +396,10 @@ private slots:
             << "txtPhone" << phone.left(63) << true << phone.left(63);
         QTest::newRow("a long phone inside the box")
             << "txtPhone" << phone.mid(8, 50) << false << QStringLiteral("55") + phone.mid(8, 50) + "5-0100";
-        QTest::newRow("seven digits over the registration number") << "txtBusRegNum" << "1234567" << true << "1234567";
-        QTest::newRow("two digits inside the registration number")
-            << "txtBusRegNum"
-            << "67" << false << "1672345";
+        QTest::newRow("seven digits over the registration number") << "txtBusRegNum"
+                                                                   << "1234567" << true << "1234567";
+        QTest::newRow("two digits inside the registration number") << "txtBusRegNum"
+                                                                   << "67" << false << "1672345";
     }
     void identityPasteKeptWhole() {
         QFETCH(QString, name);
@@ -445,9 +456,9 @@ private slots:
         QVERIFY(!line->text().isEmpty());
         TestSupport::UiScript ui;
         ui.answerUnexpectedBoxes();
-        const TypingReport report = TestSupport::runTyping(identityBox(line, qPrintable(name), limit, ui),
-                                                           seedOf(QTest::currentDataTag()),
-                                                           TestSupport::typingSteps(2000));
+        const TypingReport report =
+            TestSupport::runTyping(identityBox(line, qPrintable(name), limit, ui), seedOf(QTest::currentDataTag()),
+                                   TestSupport::typingSteps(2000));
         if (QTest::currentTestFailed()) return;
         // The box is the identity's value, whatever the keys did.
         QCOMPARE(identity().GetPropertyValue(kIdentityFields.value(name)), line->text());
@@ -491,23 +502,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, limit);
         Folder folder;
-        const QString list = Vezedad::Globals::FSO().BuildPath(Vezedad::Globals::Configuration().ResourcePath(),
-                                                               QStringLiteral("EpaList.txt"));
-        TestSupport::writeFile(list, "100-200|ROUNDUP WEED AND GRASS KILLER\r\n");
-        ZozedizIZ::Globals::Release();
         TestSupport::UiScript ui;
-        // The product window, opened on the list's product by Edit.
-        ui.expectModal([&](QDialog& products) {
-            auto* view = products.findChild<QTreeView*>();
-            QVERIFY(view);
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                              view->visualRect(view->model()->index(0, 0)).center());
-            QTest::mouseClick(products.findChild<QPushButton*>(QStringLiteral("cmdEdit")), Qt::LeftButton);
-            QTest::mouseClick(products.findChild<QPushButton*>(QStringLiteral("cmdExit")), Qt::LeftButton);
-        });
-        ui.expectModal([&](QDialog& dialog) {
-            QCOMPARE(dialog.objectName(), QStringLiteral("frmEpaItemEditor"));
-            QVERIFY(activate(dialog));
+        withProductWindow(ui, [&](QDialog& dialog) {
             auto* line = dialog.findChild<QLineEdit*>(name);
             QVERIFY(line);
             line->setFocus(Qt::MouseFocusReason);
@@ -520,7 +516,6 @@ private slots:
             TestSupport::runTyping(box, seedOf(QTest::currentDataTag()), TestSupport::typingSteps(2000));
             dialog.reject();
         });
-        ZozedizIZ::Globals::EpaList().EditList();
     }
 
     // The header boxes a new report without an identity lets the user type.
@@ -596,10 +591,10 @@ private slots:
         // text it holds.
         // Row 1 of an applicator list is the filer's own.
         const int row = form == 261 ? 2 : 1;
-        const QStringList cells =
-            form == 27   ? QStringList{"100-200", "ROUNDUP", "2.5", "GL", "06/15/2023", "01", "1 MAIN ST", "ALBANY", "12207"}
-            : form == 25 ? QStringList{"100-200", "ROUNDUP", "2.5", "GL", "12"}
-                         : QStringList{"T3456789", "12345", "LEE"};
+        const QStringList cells = form == 27   ? QStringList{"100-200", "ROUNDUP",   "2.5",    "GL",   "06/15/2023",
+                                                           "01",      "1 MAIN ST", "ALBANY", "12207"}
+                                  : form == 25 ? QStringList{"100-200", "ROUNDUP", "2.5", "GL", "12"}
+                                               : QStringList{"T3456789", "12345", "LEE"};
         const auto run = [&](ReportForm&, ReportGrid& grid) {
             int refusals = 0;
             QObject::connect(&grid, &ReportGrid::inputRefused, &grid, [&refusals] { ++refusals; });
