@@ -67,10 +67,9 @@ QValidator::State CellInputFilter::checkType(const CellType& type, QStringView i
 
 QValidator::State CellInputFilter::validate(QString& input, int& pos) const {
     Q_UNUSED(pos);
-    // A text the editor held before in this edit comes back only by undo or
-    // redo: it was judged when it came, and refusing it now would leave the
-    // editor unable to undo a later refusal (QLineEdit undoes a refused
-    // change only after an accepted one).
+    // A text the editor held before in this edit (it comes back by undo or
+    // redo) was judged when it came: it is taken again, without a word about
+    // a key nobody pressed.
     if (m_held.contains(heldKey(input))) return checkType(m_type, input) == Invalid ? Intermediate : Acceptable;
 
     // What changed: input between what it shares with the text before at

@@ -304,10 +304,10 @@ bool IdentityUI::takeText(qint32 fieldId, const QString& text) {
     Vezedad::Ui::Guard([&] { mobjIdentity->TakeEnteredValue(fieldId, text); },
                        [&](const Vezedad::ErrorInfo& error) {
                            // The box's check refuses such a change before it is
-                           // made; one that gets past it (an undo bringing back
+                           // made. One that gets past it (an undo bringing back
                            // a character the identity no longer holds) does not
                            // stay: the box goes back to what the identity
-                           // holds, and the user hears why.
+                           // holds; the check has told the user why.
                            taken = false;
                            if (!box) return;
                            const QString held = mobjIdentity->GetPropertyValue(fieldId);
@@ -316,7 +316,7 @@ bool IdentityUI::takeText(qint32 fieldId, const QString& text) {
                            Vezedad::Ui::ShowWhole(*box, held);
                            m_restoring = false;
                            box->setCursorPosition(std::clamp(cursor, 0, int(held.size())));
-                           Vezedad::Ui::MsgBox(error.Description(), Vezedad::Ui::vbOKOnly, QString(), window());
+                           Q_UNUSED(error);
                        });
     return taken;
 }
