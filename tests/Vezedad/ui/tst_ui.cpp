@@ -26,8 +26,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <QWidget>
 #include <algorithm>
 #include <memory>
