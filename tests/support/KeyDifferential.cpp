@@ -166,10 +166,17 @@ bool menuChoice(QLineEdit* line, Qt::Key choice) {
     return true;
 }
 
+// A double click a quarter into the character at, in each box's own font and
+// alignment: the box takes the nearest place between two characters, at.
 void doubleClick(QLineEdit* line, int at) {
-    line->setCursorPosition(at);
-    const QRect cursor = line->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    QTest::mouseDClick(line, Qt::LeftButton, {}, QPoint(cursor.center().x() + 2, line->height() / 2));
+    const auto xOf = [line](int position) {
+        line->setCursorPosition(position);
+        return line->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    };
+    const int after = at < line->text().size() ? xOf(at + 1) : -1;
+    const int before = xOf(at);
+    const int x = after < 0 ? before + 1 : before + std::max(1, (after - before) / 4);
+    QTest::mouseDClick(line, Qt::LeftButton, {}, QPoint(x, line->height() / 2));
 }
 
 // Applies step to side; false when it could not be done (a menu that did
