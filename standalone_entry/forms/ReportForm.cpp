@@ -203,7 +203,7 @@ QWidget* ReportForm::buildHeader() {
         box->setToolTip(s.toolTip);
         // The limit is for typing: a value from a file or the validator is
         // shown whole (Vezedad::Ui::ShowWhole).
-        if (s.maxLength > 0) box->setMaxLength(s.maxLength);
+        Vezedad::Ui::SetTypingLimit(*box, s.maxLength);
         box->setFixedWidth(Twips::toPixelsX(s.widthTwips));
         label->setBuddy(box);
         auto* pair = new QVBoxLayout;

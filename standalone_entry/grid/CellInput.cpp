@@ -66,6 +66,12 @@ QValidator::State CellInputFilter::checkType(const CellType& type, QStringView i
 }
 
 QValidator::State CellInputFilter::validate(QString& input, int& pos) const {
+    Q_UNUSED(pos);
+    // A text the editor held before in this edit (it comes back by undo or
+    // redo) was judged when it came: it is taken again, without a word about
+    // a key nobody pressed.
+    if (m_held.contains(heldKey(input))) return checkType(m_type, input) == Invalid ? Intermediate : Acceptable;
+
     // What changed: input between what it shares with the text before at
     // its start and at its end.
     const QStringView before(m_before);
@@ -74,34 +80,34 @@ QValidator::State CellInputFilter::validate(QString& input, int& pos) const {
     while (first < common && before[first] == input[first]) ++first;
     qsizetype tail = 0;
     while (tail < common - first && before[before.size() - 1 - tail] == input[input.size() - 1 - tail]) ++tail;
-    qsizetype last = input.size() - tail; // the change is input[first, last)
+    const qsizetype last = input.size() - tail; // the change is input[first, last)
 
     QString message;
     for (qsizetype i = first; i < last && message.isEmpty(); ++i) message = refusedCharacterMessage(input, i);
     if (!message.isEmpty()) {
-        QString kept;
-        kept.reserve(input.size());
-        kept.append(QStringView(input).first(first));
-        int newPos = pos;
-        for (qsizetype i = first; i < last; ++i) {
-            if (refusedCharacterMessage(input, i).isEmpty()) {
-                kept.append(input[i]);
-            } else if (i < pos) {
-                --newPos;
-            }
-        }
-        const qsizetype keptChange = kept.size() - first;
-        kept.append(QStringView(input).sliced(last));
-        input = kept;
-        pos = newPos;
-        last = first + keptChange;
-        if (m_onRefused) m_onRefused(message);
+        // The whole change is refused, so that the editor stays as it was,
+        // undo history and all; the user is told once the key is done.
+        if (m_onRefused)
+            QMetaObject::invokeMethod(
+                const_cast<CellInputFilter*>(this), [told = m_onRefused, message] { told(message); },
+                Qt::QueuedConnection);
+        return Invalid;
     }
     const State whole = checkType(m_type, input);
     if (whole != Invalid || checkType(m_type, before) != Invalid) return whole;
     // The rule refused the text before the change: the change is judged by
     // its own characters, so that the rest of the text is kept as it was.
     return checkType(m_type, QStringView(input).sliced(first, last - first)) == Invalid ? Invalid : Intermediate;
+}
+
+void CellInputFilter::shown(const QString& text) {
+    m_before = text;
+    m_held.insert(heldKey(text));
+}
+
+CellInputFilter::HeldKey CellInputFilter::heldKey(const QString& text) {
+    // The length and a hash: a long cell is not copied at every key.
+    return {text.size(), qHash(text)};
 }
 
 } // namespace Dazozuvi

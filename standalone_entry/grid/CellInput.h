@@ -1,9 +1,11 @@
 #pragma once
 #include "grid/GridTypes.h"
 
+#include <QSet>
 #include <QValidator>
 
 #include <functional>
+#include <utility>
 
 namespace Dazozuvi {
 
@@ -13,8 +15,9 @@ namespace Dazozuvi {
 // the user, or an empty text when the character at index is fine.
 QString refusedCharacterMessage(QStringView text, qsizetype index);
 
-// Restricts what is typed into a cell's editor: drops refused characters
-// (telling onRefused why, once per edit) and holds the column type's rules.
+// Restricts what is typed into a cell's editor: refuses a change that brings
+// in a refused character (telling onRefused why once the change is done,
+// never from inside validate) and holds the column type's rules.
 // Text already in a cell is never judged: only what the user changes is.
 // The filter compares each new text with the text the editor showed before
 // it (given by shown, connected to the editor's textChanged): the characters
@@ -31,7 +34,7 @@ public:
     State validate(QString& input, int& pos) const override;
 
     // The text the editor shows now, the one the next change is judged from.
-    void shown(const QString& text) { m_before = text; }
+    void shown(const QString& text);
 
     // The column type's rule alone, without the refused characters.
     static State checkType(const CellType& type, QStringView input);
@@ -40,6 +43,10 @@ private:
     CellType m_type;
     std::function<void(const QString&)> m_onRefused;
     QString m_before;
+    // Every text the editor has shown in this edit.
+    using HeldKey = std::pair<qsizetype, size_t>;
+    static HeldKey heldKey(const QString& text);
+    QSet<HeldKey> m_held;
 };
 
 } // namespace Dazozuvi

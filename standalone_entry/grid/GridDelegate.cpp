@@ -13,10 +13,10 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOptionButton>
 
 namespace Dazozuvi {
@@ -50,8 +50,9 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     } else {
         auto* line = new QLineEdit(parent);
         line->setFrame(false);
-        if (type.kind == CellType::Text || type.kind == CellType::Digits || type.kind == CellType::Date)
-            line->setMaxLength(type.maxLength);
+        const bool limited =
+            type.kind == CellType::Text || type.kind == CellType::Digits || type.kind == CellType::Date;
+        Vezedad::Ui::SetTypingLimit(*line, limited ? type.maxLength : 0);
         if (type.kind == CellType::Number) line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         editor = line;
     }
@@ -67,6 +68,9 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     filter->setObjectName(QStringLiteral("cellInputFilter"));
     // The filter judges each change from the text the editor showed before.
     QLineEdit* typed = lineEdit(editor);
+    // The filter's refusals leave the editor as it was. Before the paste
+    // keys are watched below: a paste goes the grid's way first.
+    if (typed != editor) Vezedad::Ui::SetTypingLimit(*typed, 0);
     filter->shown(typed->text());
     connect(typed, &QLineEdit::textChanged, filter, &CellInputFilter::shown);
     // Text dropped or pasted by the mouse goes the way of the paste keys.
@@ -201,17 +205,10 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
         // The editor's own menu, whose Paste does what Ctrl+V does.
         QLineEdit* line = lineEdit(editor);
         if (object != line) return false;
-        QMenu* menu = line->createStandardContextMenu();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        for (QAction* action : menu->actions()) {
-            if (action->objectName() != QLatin1String("edit-paste") &&
-                !action->text().startsWith(QLatin1String("&Paste")))
-                continue;
-            QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-            ReportGrid* grid = &m_grid;
-            connect(action, &QAction::triggered, grid, [grid] { grid->editorPaste(Qt::Key_V, Qt::ControlModifier); });
-        }
-        menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        QPointer<ReportGrid> grid = &m_grid;
+        Vezedad::Ui::PopUpContextMenu(*line, static_cast<QContextMenuEvent*>(event)->globalPos(), [grid] {
+            if (grid) grid->editorPaste(Qt::Key_V, Qt::ControlModifier);
+        });
         return true;
     }
     case QEvent::MouseButtonRelease: {

@@ -643,14 +643,8 @@ void ReportGrid::insertWhole(QStringView text) {
     QLineEdit* line = m_editor ? GridDelegate::lineEdit(m_editor) : nullptr;
     if (!line || text.isEmpty()) return;
     // The typing limit and the filter judge keys: text that arrives whole
-    // goes in whole, and the check judges it when the edit ends. The limit
-    // comes down again as the user's text gets shorter (Ui::ShowWhole).
-    const qsizetype after = line->text().size() - line->selectedText().size() + text.size();
-    if (line->maxLength() < after) line->setMaxLength(int(std::min<qsizetype>(after, std::numeric_limits<int>::max())));
-    const QValidator* filter = line->validator();
-    line->setValidator(nullptr);
-    line->insert(text.toString());
-    line->setValidator(filter);
+    // goes in whole, and the check judges it when the edit ends.
+    Vezedad::Ui::InsertWhole(*line, text.toString());
 }
 
 void ReportGrid::editorRefused(const QString& message) {

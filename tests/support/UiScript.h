@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 namespace TestSupport {
 
@@ -77,6 +78,10 @@ public:
     void expectRealBox(int key = Qt::Key_Return, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         m_answers.push_back(BoxEntry{0, key, modifiers, {}});
     }
+    // Every message box that nothing expected is answered with answer and
+    // kept in boxes(), instead of failing the test: for a test that counts
+    // what the user was told as it goes.
+    void answerUnexpectedBoxes(qint32 answer = Vezedad::Ui::vbOK) { m_unexpectedAnswer = answer; }
     // The next modal window is shown and handed to action, which must close
     // it (press a button, reject, ...). The window has been shown and its
     // pending events processed when action starts.
@@ -224,6 +229,7 @@ private:
     void installBoxHandler() {
         Vezedad::Ui::setMessageBoxHandler([this](const Vezedad::Ui::MessageBoxCall& call) {
             m_boxes.append(call);
+            if (m_answers.empty() && m_unexpectedAnswer) return *m_unexpectedAnswer;
             if (m_answers.empty()) {
                 QTest::qFail(qPrintable(QStringLiteral("Unexpected message box: ") + call.title +
                                         QStringLiteral(" / ") + call.prompt),
@@ -332,6 +338,7 @@ private:
     }
 
     std::deque<BoxEntry> m_answers;
+    std::optional<qint32> m_unexpectedAnswer;
     std::deque<ModalEntry> m_actions;
     std::deque<DialogEntry> m_dialogAnswers;
     QList<Vezedad::Ui::MessageBoxCall> m_boxes;

@@ -335,25 +335,6 @@ void SetBackColor(QWidget& window) {
     window.setAutoFillBackground(true);
 }
 
-namespace {
-const char* const kTypingLimit = "zidivoTypingLimit";
-} // namespace
-
-void ShowWhole(QLineEdit& box, const QString& text) {
-    const QVariant recorded = box.property(kTypingLimit);
-    if (!recorded.isValid()) {
-        box.setProperty(kTypingLimit, box.maxLength());
-        // Every edit brings the limit down towards the typing limit, never
-        // below the text the box holds (a lower limit would cut it).
-        QObject::connect(&box, &QLineEdit::textEdited, &box, [&box](const QString& edited) {
-            box.setMaxLength(std::max(box.property(kTypingLimit).toInt(), int(edited.size())));
-        });
-    }
-    const int limit = recorded.isValid() ? recorded.toInt() : box.maxLength();
-    box.setMaxLength(std::max(limit, int(text.size())));
-    box.setText(text);
-}
-
 QString ListedInBox(const QStringList& lines) {
     constexpr qsizetype kMaxListed = 10;
     QString text;

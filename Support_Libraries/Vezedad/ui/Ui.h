@@ -13,6 +13,7 @@ class QFont;
 class QLineEdit;
 class QListWidget;
 class QPagedPaintDevice;
+class QPoint;
 class QPrinter;
 class QRectF;
 class QWidget;
@@ -141,12 +142,39 @@ VEZEDAD_EXPORT QString TickBoxDescription();
 // which still cannot be ticked.
 VEZEDAD_EXPORT void MakeTickList(QListWidget& list);
 
+// A text box's typing limit. QLineEdit's own limit cuts whatever goes in, a
+// paste or a stored value too, and changing it sets the text anew (cursor to
+// the end, undo history gone); so the box's own limit is set once, out of
+// reach, and this one is kept beside it. Typed keys and input-method text
+// stop at it exactly as they stop at QLineEdit's own limit. Text that arrives
+// whole (a paste, a drop, a stored value) goes in whole at the cursor, and
+// the box's rules judge it; a key is stopped while the text is longer than
+// the limit. 0 sets no limit.
+//
+// The box's validator refuses a key, a paste or a drop before the box sees
+// it, so that a refusal leaves the box exactly as it was, its undo and redo
+// history included (QLineEdit's own undoing of a refused change drops what
+// could be redone). A validator that refuses must leave the text as it is
+// (return Invalid, never rewrite it) and tell the user after the change, not
+// from inside validate(). Every box whose validator refuses characters goes
+// through here, with or without a limit.
+VEZEDAD_EXPORT void SetTypingLimit(QLineEdit& box, int limit);
+// The limit set by SetTypingLimit, 0 when there is none.
+VEZEDAD_EXPORT int TypingLimit(const QLineEdit& box);
+
+// Puts text into box as a paste puts it (over the selection, at the cursor,
+// an undo step of its own), whole: neither the typing limit nor the box's
+// validator stops it. For text that the box's own rules judge later.
+VEZEDAD_EXPORT void InsertWhole(QLineEdit& box, const QString& text);
+
+// Pops up box's own context menu at globalPos, its Paste calling paste
+// instead of the box's own paste.
+VEZEDAD_EXPORT void PopUpContextMenu(QLineEdit& box, const QPoint& globalPos, std::function<void()> paste);
+
 // Puts a stored value (from a file, the identity, a cell) into a text box
-// whole. A box's length limit is for typing only: a longer value raises it
-// while the value is there, and the limit holds again as soon as the user's
-// text is within it, so that a mere pass through the box never cuts what it
-// was given. The typing limit is the box's limit when it is first given a
-// stored value (set it with setMaxLength before).
+// whole; a text the box shows already is left as it is, cursor and undo
+// history too. A box whose limit was set with setMaxLength gets it as its
+// typing limit first, so that the value is never cut.
 VEZEDAD_EXPORT void ShowWhole(QLineEdit& box, const QString& text);
 
 // Each of lines after a line break (CR LF), so many at most that a box that

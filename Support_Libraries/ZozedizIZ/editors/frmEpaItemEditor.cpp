@@ -40,7 +40,7 @@ frmEpaItemEditor::frmEpaItemEditor(QWidget* parent) : QDialog(parent) {
 
     txtEpaNumber = new QLineEdit(this);
     txtEpaNumber->setObjectName(QStringLiteral("txtEpaNumber"));
-    txtEpaNumber->setMaxLength(kNumberMaxLength);
+    Vezedad::Ui::SetTypingLimit(*txtEpaNumber, kNumberMaxLength);
     // The rule the check applies, in the words of its refusal: groups may be
     // typed with dashes, blanks or slashes between them.
     txtEpaNumber->setToolTip(QStringLiteral(
@@ -49,7 +49,7 @@ frmEpaItemEditor::frmEpaItemEditor(QWidget* parent) : QDialog(parent) {
 
     txtProductName = new QLineEdit(this);
     txtProductName->setObjectName(QStringLiteral("txtProductName"));
-    txtProductName->setMaxLength(kNameMaxLength);
+    Vezedad::Ui::SetTypingLimit(*txtProductName, kNameMaxLength);
     txtProductName->setToolTip(QStringLiteral("Product name from the pesticide label; maximum 65 characters."));
     txtProductName->setMinimumWidth(Twips::toPixelsX(4575));
 
@@ -176,7 +176,7 @@ bool frmEpaItemEditor::checkBox(qint32 fieldId, QLineEdit& box, QString& held) {
         announce(box, refusal);
         return false;
     }
-    box.setText(result->Value());
+    Vezedad::Ui::ShowWhole(box, result->Value());
     held = result->Value();
     lblValMessage->clear();
     if (!box.accessibleDescription().isEmpty()) announce(box, QString());

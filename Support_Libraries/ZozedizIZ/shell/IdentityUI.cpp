@@ -16,8 +16,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace ZozedizIZ {
 
@@ -58,6 +62,38 @@ QString filteredKey(const QString& typed, bool permit) {
     if (permit && c == QLatin1Char('R')) return typed == QStringLiteral("R") ? QString() : QStringLiteral("R");
     return QStringLiteral("");
 }
+
+// Refuses a change of a box that the identity would not take (a character
+// its file cannot keep): the box stays as if the key had not been pressed,
+// and the user hears why once the key is done; a box shown from inside the
+// change would run the window's events in the middle of it.
+class EntryCheck : public QValidator {
+public:
+    EntryCheck(QLineEdit& box, std::function<QString(const QString&)> refusal, QString location)
+        : QValidator(&box), m_box(&box), m_refusal(std::move(refusal)), m_location(std::move(location)) {}
+
+    State validate(QString& input, int& pos) const override {
+        Q_UNUSED(pos);
+        const QString why = m_refusal(input);
+        if (why.isEmpty()) return Acceptable;
+        QPointer<QLineEdit> box = m_box;
+        QMetaObject::invokeMethod(
+            m_box,
+            [box, why, location = m_location] {
+                if (!box) return;
+                Vezedad::Ui::GuardShowError(
+                    location, [&] { Vezedad::Ui::MsgBox(why, Vezedad::Ui::vbOKOnly, QString(), box->window()); },
+                    box->window());
+            },
+            Qt::QueuedConnection);
+        return Invalid;
+    }
+
+private:
+    QLineEdit* m_box;
+    std::function<QString(const QString&)> m_refusal;
+    QString m_location;
+};
 
 } // namespace
 
@@ -164,11 +200,15 @@ IdentityUI::~IdentityUI() = default;
 QLineEdit* IdentityUI::makeBox(const char* name, qint32 fieldId, qint32 maxLength, const QString& toolTip) {
     auto* box = new QLineEdit(this);
     box->setObjectName(QLatin1String(name));
-    if (maxLength > 0) box->setMaxLength(maxLength);
     box->setToolTip(toolTip);
     m_boxes.append({box, fieldId});
-    box->installEventFilter(this);
     const QString boxName = QLatin1String(name);
+    box->setValidator(new EntryCheck(
+        *box, [this, fieldId](const QString& text) { return entryRefusal(fieldId, text); },
+        kLocation + boxName + QStringLiteral("_Change")));
+    Vezedad::Ui::SetTypingLimit(*box, maxLength);
+    // After the typing limit: the key filters say first what a key types.
+    box->installEventFilter(this);
     // The change rules follow every change of the text, typed or set.
     connect(box, &QLineEdit::textChanged, this, [this, fieldId, boxName](const QString& text) {
         Vezedad::Ui::GuardShowError(
@@ -249,15 +289,25 @@ void IdentityUI::mobjIdentity_PropertyChanged(qint32 eProperty) {
     }
 }
 
+QString IdentityUI::entryRefusal(qint32 fieldId, const QString& text) const {
+    if (!mobjIdentity || m_restoring) return QString();
+    QString why;
+    Vezedad::Ui::Guard([&] { mobjIdentity->Clone()->TakeEnteredValue(fieldId, text); },
+                       [&](const Vezedad::ErrorInfo& error) { why = error.Description(); });
+    return why;
+}
+
 bool IdentityUI::takeText(qint32 fieldId, const QString& text) {
     if (!mobjIdentity || m_restoring) return true;
     QLineEdit* box = boxOf(fieldId);
     bool taken = true;
     Vezedad::Ui::Guard([&] { mobjIdentity->TakeEnteredValue(fieldId, text); },
                        [&](const Vezedad::ErrorInfo& error) {
-                           // A character the file cannot keep never enters the
-                           // box: the box goes back to what the identity holds,
-                           // and the user hears why.
+                           // The box's check refuses such a change before it is
+                           // made. One that gets past it (an undo bringing back
+                           // a character the identity no longer holds) does not
+                           // stay: the box goes back to what the identity
+                           // holds; the check has told the user why.
                            taken = false;
                            if (!box) return;
                            const QString held = mobjIdentity->GetPropertyValue(fieldId);
@@ -266,7 +316,7 @@ bool IdentityUI::takeText(qint32 fieldId, const QString& text) {
                            Vezedad::Ui::ShowWhole(*box, held);
                            m_restoring = false;
                            box->setCursorPosition(std::clamp(cursor, 0, int(held.size())));
-                           Vezedad::Ui::MsgBox(error.Description(), Vezedad::Ui::vbOKOnly, QString(), window());
+                           Q_UNUSED(error);
                        });
     return taken;
 }
@@ -312,7 +362,15 @@ bool IdentityUI::eventFilter(QObject* watched, QEvent* event) {
         if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
             const QString replacement = filteredKey(key->text(), watched == txtPermitNumber);
             if (!replacement.isNull()) {
-                if (!replacement.isEmpty()) static_cast<QLineEdit*>(watched)->insert(replacement);
+                // The key typed instead goes the way of any key: the typing
+                // limit and the box's check meet it.
+                if (!replacement.isEmpty()) {
+                    QKeyEvent instead(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
+                                      key->nativeVirtualKey(), key->nativeModifiers(), replacement, key->isAutoRepeat(),
+                                      quint16(key->count()));
+                    QCoreApplication::sendEvent(watched, &instead);
+                }
+                key->accept();
                 return true;
             }
         }

@@ -75,6 +75,9 @@ private:
     // Gives the box's text to the identity; false when it refused it (the
     // box holds the identity's value again, and the user was told).
     bool takeText(qint32 fieldId, const QString& text);
+    // Why the identity would not take text as the entry of the field, or ""
+    // when it would.
+    QString entryRefusal(qint32 fieldId, const QString& text) const;
     void SetBackColor();
     QLineEdit* boxOf(qint32 fieldId) const;
     qint32 fieldOf(const QLineEdit* box) const;

@@ -1,3 +1,4 @@
+#include "support/KeyDifferential.h"
 #include "support/TestSupport.h"
 #include "support/UiScript.h"
 #include "support/WindowWalk.h"
@@ -26,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <QWidget>
 #include <algorithm>
 #include <memory>
@@ -442,6 +444,84 @@ private slots:
         Ui::ExecModal(inner);
         QTRY_COMPARE(QApplication::activeWindow(), &outer);
         QCOMPARE(QApplication::focusWidget(), second);
+    }
+
+    // A box with a typing limit and a check that refuses a character (told
+    // after the key) edits as a plain box with that limit does; pastes go
+    // in whole, and a refusal leaves no trace.
+    void typingLimitAndRefusalsEditAsAPlainBox_data() {
+        QTest::addColumn<int>("limit");
+        QTest::newRow("a limit") << 8;
+        QTest::newRow("no limit") << 0;
+    }
+    void typingLimitAndRefusalsEditAsAPlainBox() {
+        QFETCH(int, limit);
+        // Refuses "|" and tells it once the change is done.
+        class BarRefused : public QValidator {
+        public:
+            int told = 0;
+            State validate(QString& input, int&) const override {
+                if (!input.contains(u'|')) return Acceptable;
+                QMetaObject::invokeMethod(
+                    const_cast<BarRefused*>(this), [this] { ++const_cast<BarRefused*>(this)->told; },
+                    Qt::QueuedConnection);
+                return Invalid;
+            }
+        };
+        QWidget window;
+        auto* box = new QLineEdit(&window);
+        BarRefused check;
+        box->setValidator(&check);
+        Ui::SetTypingLimit(*box, limit);
+        QCOMPARE(Ui::TypingLimit(*box), limit);
+        Ui::ShowWhole(*box, QStringLiteral("ABC DEF"));
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        box->setFocus();
+        box->setCursorPosition(3);
+        TestSupport::TypedBox typed;
+        typed.name = QStringLiteral("box");
+        typed.line = box;
+        typed.limit = limit;
+        typed.refusable = QStringLiteral("|");
+        typed.told = [&check] { return check.told; };
+        const TestSupport::TypingReport report =
+            TestSupport::runTyping(typed, 7 + quint32(limit), TestSupport::typingSteps(3000));
+        if (QTest::currentTestFailed()) return;
+        if (TestSupport::typingSteps(8) == 8) {
+            QVERIFY(report.toldRefusals > 0);
+            QVERIFY(report.undoneAlike > 0);
+            if (limit > 0) QVERIFY(report.wholePastes > 0 && report.limitStops > 0);
+        }
+    }
+
+    // A stored value longer than the typing limit is shown whole; keys add
+    // nothing to it until the user's text is within the limit again.
+    void storedValueLongerThanTheLimit() {
+        QWidget window;
+        auto* box = new QLineEdit(&window);
+        Ui::SetTypingLimit(*box, 5);
+        Ui::ShowWhole(*box, QStringLiteral("1234567"));
+        QCOMPARE(box->text(), QStringLiteral("1234567"));
+        box->setCursorPosition(3);
+        QTest::keyClicks(box, QStringLiteral("9"));
+        QCOMPARE(box->text(), QStringLiteral("1234567"));
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClick(box, Qt::Key_Delete);
+        QCOMPARE(box->text(), QStringLiteral("12567"));
+        QTest::keyClicks(box, QStringLiteral("9"));
+        QCOMPARE(box->text(), QStringLiteral("12567"));
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, QStringLiteral("89"));
+        QCOMPARE(box->text(), QStringLiteral("18567"));
+        // Undo goes back through all of it; the same value shown again keeps
+        // the cursor and the history.
+        Ui::ShowWhole(*box, QStringLiteral("18567"));
+        QCOMPARE(box->cursorPosition(), 2);
+        QVERIFY(box->isUndoAvailable());
+        while (box->isUndoAvailable()) box->undo();
+        QCOMPARE(box->text(), QStringLiteral("1234567"));
     }
 };
 

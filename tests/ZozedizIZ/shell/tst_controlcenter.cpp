@@ -454,7 +454,7 @@ private slots:
             UiScript ui;
             ui.expectBox();
             c.typeInto("txtPhone", QStringLiteral("555|"));
-            QCOMPARE(ui.boxes().size(), 1);
+            QTRY_COMPARE(ui.boxes().size(), 1);
         }
         QCOMPARE(c.child<QLineEdit>("txtPhone")->text(), QStringLiteral("555"));
         QCOMPARE(identity().Phone(), QStringLiteral("555"));

@@ -380,12 +380,14 @@ private slots:
             else
                 QTest::keyClicks(edit, bar);
             QCOMPARE(edit->text(), typed);
+            // Told once the key is done.
+            QTRY_COMPARE(ui.boxes().size(), 1);
             QVERIFY2(ui.boxes().at(0).prompt.contains(QStringLiteral("\"|\"")), qPrintable(ui.boxes().at(0).prompt));
             ui.expectBox();
             QApplication::clipboard()->setText(QStringLiteral("a\"b"));
             QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
             QCOMPARE(edit->text(), typed);
-            QCOMPARE(ui.boxes().size(), 2);
+            QTRY_COMPARE(ui.boxes().size(), 2);
         }
         QCOMPARE(identity().GetPropertyValue(field), typed);
 
@@ -411,6 +413,7 @@ private slots:
             QApplication::clipboard()->setText(QStringLiteral("\t"));
             ui.expectBox(); // a second tab is the user's own: refused
             QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            QTRY_COMPARE(ui.boxes().size(), 1);
         }
         QCOMPARE(edit->text(), held + QStringLiteral("6"));
         QCOMPARE(identity().GetPropertyValue(field), held + QStringLiteral("6"));

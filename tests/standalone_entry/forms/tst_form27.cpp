@@ -55,7 +55,7 @@ private slots:
                      QStringLiteral("ZOV Form 27: ANNUAL REPORT FOR PESTICIDE SALES TO CERTIFIED PRIVATE APPLICATORS"));
             QCOMPARE(text(form, "txtPermitNumber"), kPermit);
             QCOMPARE(text(form, "txtBusinessName"), kBusiness);
-            QCOMPARE(child<QLineEdit>(form, "txtPermitNumber")->maxLength(), 6);
+            QCOMPARE(Vezedad::Ui::TypingLimit(*child<QLineEdit>(form, "txtPermitNumber")), 6);
             for (const char* box : {"txtPermitNumber", "txtBusinessName"})
                 QVERIFY(!child<QLineEdit>(form, box)->isEnabled());
             QCOMPARE(noSales(form)->text(), QStringLiteral("&No Sales to Private Applicators Were Made This Year"));

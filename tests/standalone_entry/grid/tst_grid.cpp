@@ -462,6 +462,8 @@ private slots:
         w.grid->setActiveCell(col, 1);
         w.type(typed);
         QVERIFY(w.grid->isEditing());
+        // A refusal is told once the key is done.
+        QCoreApplication::processEvents();
         Window::key(Qt::Key_Return);
         QCOMPARE(w.grid->text(col, 1), text);
         QCOMPARE(w.log.contains(QStringLiteral("refused %1,1").arg(col)), refused);
@@ -566,7 +568,7 @@ private slots:
         // Typed, the same character is refused.
         w.type(QStringLiteral("|"));
         QCOMPARE(w.editorText(), QStringLiteral("a|b"));
-        QVERIFY(w.log.contains(QStringLiteral("refused 1,1")));
+        QTRY_VERIFY(w.log.contains(QStringLiteral("refused 1,1")));
     }
 
     void editorNeverCutsOrJudgesLoadedText() {
