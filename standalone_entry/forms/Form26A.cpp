@@ -232,7 +232,7 @@ bool Form26A::LoadDataFrom(const QString& path) {
             CountedLines offByOne;
             qint64 firstRecord = 0;
             Vezedad::ReportFile::FileStamp stamp;
-            Vezedad::ReportFile::Encoding encoding = Vezedad::ReportFile::Encoding::Ascii;
+            QString encoding;
             {
                 // Every row reaches the view at once; each row is written whole.
                 GridModel::BulkUpdate bulk(grid.gridModel());
@@ -287,7 +287,7 @@ bool Form26A::LoadDataFrom(const QString& path) {
             // the list count as changed: it opens clean.
             ValidateForm();
             GridController()->setIsDirty(false);
-            TellAboutLoad(path, {encodingNotice(encoding), offByOneNotice(offByOne, firstRecord),
+            TellAboutLoad(path, {encoding, offByOneNotice(offByOne, firstRecord),
                                  beyondNotice(beyond, Vezedad::Globals::GetFormName(Params().formType, true)),
                                  blanksNotice(blanks)});
             loaded = true;
