@@ -426,6 +426,10 @@ private slots:
         QTest::newRow("line break in a cell")
             << kPermit << QStringLiteral("ROUND\nUP")
             << QStringLiteral("Row 2, column 2 (Product Name) holds a line break, which would end its record.");
+        QTest::newRow("double quote in a cell")
+            << kPermit << QStringLiteral("ROUNDUP \"PRO\" MAX")
+            << QStringLiteral("Row 2, column 2 (Product Name) holds a double quote (\"), which a read of the file "
+                              "drops");
         QTest::newRow("character outside the code page")
             << kPermit << QStringLiteral("ROUNDUP \u2713")
             << QStringLiteral("Row 2, column 2 (Product Name) holds the character \"\u2713\" (U+2713)");
