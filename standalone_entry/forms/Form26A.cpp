@@ -97,7 +97,9 @@ void putRow(GridModel& model, int row, const ApplicatorFields& fields, QByteArra
             if constexpr (std::is_same_v<decltype(view), QStringView>) {
                 all |= TextScan::upperAscii(reinterpret_cast<const char16_t*>(view.utf16()), out + at, view.size());
             } else {
-                // Latin-1 views hold the ASCII bytes of a line.
+                // Latin-1 views hold the ASCII bytes of a line; an empty one
+                // may point nowhere, which memcpy may not be given.
+                if (view.isEmpty()) return;
                 std::memcpy(out + at, view.data(), size_t(view.size()));
                 TextScan::upperAsciiBytes(out + at, view.size());
             }
