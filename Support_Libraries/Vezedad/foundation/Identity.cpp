@@ -467,7 +467,19 @@ void Identity::Save(QString& strPath, QString& strFile) {
         FileSystemObject& fso = Globals::FSO();
         const QString path = fso.BuildPath(strPath, strFile);
         if (!mayReplace(path)) return;
-        const QByteArray bytes = Cp1252::encodeOrRaise(line, QStringLiteral("FileSystemObject")) + "\r\n";
+        // A value read from a file in UTF-8 may hold a letter the file's
+        // code page lacks: the save names it, and the file stays.
+        QByteArray bytes;
+        if (!Cp1252::encode(line, bytes)) {
+            QString why;
+            for (const Place& place : kPlaces)
+                if (why.isEmpty())
+                    why = ReportFile::refusal(GetPropertyValue(place.property), GetPropertyName(place.property));
+            throw ErrorInfo(CustomErrors::AssembleErrorCode(kvetValidation, kvesSerious, valcInvalidValue),
+                            QStringLiteral("The identity was not saved. ") + why + QStringLiteral(": change it."),
+                            kSource);
+        }
+        bytes += "\r\n";
         if (const QString why = lineProblem(line); !why.isEmpty())
             throw ErrorInfo(CustomErrors::AssembleErrorCode(kvetValidation, kvesSerious, valcInvalidValue),
                             QStringLiteral("The identity was not saved. ") + why, kSource);

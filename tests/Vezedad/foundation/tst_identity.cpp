@@ -564,6 +564,11 @@ private Q_SLOTS:
         QTest::newRow("UTF-8 of Windows-1252 that forms UTF-8")
             << "CAF\xC3\x83\xC2\xA9" + rest << QStringLiteral("Business Name holds \"CAF\u00C3\u00A9\"");
         QTest::newRow("a short line") << QByteArray("CAF\xC3\x89|12345") << QString();
+        // Read as what it means, a letter the code page lacks cannot be
+        // saved: the save names it and keeps the file.
+        QTest::newRow("a letter Windows-1252 lacks")
+            << "\xC5\x81UKASZ LAWN" + rest
+            << QStringLiteral("Business Name holds the character \"\u0141\" (U+0141), which the file cannot hold");
     }
     void savedIdentityReadsBack() {
         QFETCH(QByteArray, file);
