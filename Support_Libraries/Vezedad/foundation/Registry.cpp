@@ -138,20 +138,35 @@ QString shownJson(const QJsonValue& value) {
 // What of a hive cannot be read, each named for the user: a key that holds
 // no values, a value stored without its kind or with data that does not fit
 // it, and a value check says no setting can take. sound gets the hive
-// without them.
+// without them. A name is read in its first spelling (names are compared
+// without regard to case): where that one cannot be read, the name read as
+// missing, so its other spellings go too, rather than come to light.
 QStringList unreadableEntries(const QJsonObject& root, const ValueCheck& check, QJsonObject& sound) {
     QStringList found;
     sound = root;
+    QSet<QString> goneKeys;
     for (auto key = root.begin(); key != root.end(); ++key) {
+        const QString foldedKey = key.key().toCaseFolded();
+        if (goneKeys.contains(foldedKey)) {
+            sound.remove(key.key());
+            continue;
+        }
         if (!key.value().isObject()) {
             found << QStringLiteral("the key \"%1\" (%2, which holds no settings)")
                          .arg(key.key(), shownJson(key.value()));
             sound.remove(key.key());
+            goneKeys.insert(foldedKey);
             continue;
         }
         const QJsonObject values = key.value().toObject();
         QJsonObject kept = values;
+        QSet<QString> seen, gone;
         for (auto entry = values.begin(); entry != values.end(); ++entry) {
+            const QString folded = entry.key().toCaseFolded();
+            if (gone.contains(folded)) {
+                kept.remove(entry.key());
+                continue;
+            }
             const QVariant value = storedValue(entry.value());
             QString why;
             if (!value.isValid())
@@ -159,9 +174,12 @@ QStringList unreadableEntries(const QJsonObject& root, const ValueCheck& check, 
                           .arg(shownJson(entry.value()));
             else if (check)
                 why = check(key.key(), entry.key(), value);
+            const bool first = !seen.contains(folded);
+            seen.insert(folded);
             if (why.isEmpty()) continue;
             found << QStringLiteral("\"%1\" (%2)").arg(entry.key(), why);
             kept.remove(entry.key());
+            if (first) gone.insert(folded);
         }
         if (kept != values) sound.insert(key.key(), kept);
     }

@@ -220,6 +220,11 @@ void tst_foundation::unreadableSettingsAreToldAtStart_data() {
     QTest::newRow("a prompt neither shown nor hidden")
         << hive("\"ShowPrompt\":{\"type\":1,\"data\":\"maybe\"}")
         << QStringLiteral("\"ShowPrompt\" (\"maybe\" is neither True nor False)");
+    // A name is read in its first spelling: the other spelling of one that
+    // cannot be read does not come to light once the file is put aside.
+    QTest::newRow("two spellings, the one read unreadable")
+        << hive("\"REPORTYEAR\":2023,\"ReportYear\":{\"type\":4,\"data\":2019}")
+        << QStringLiteral("\"REPORTYEAR\" (stored as 2023");
     QTest::newRow("a key that holds no settings")
         << QByteArray("{\"SOFTWARE\\\\ZIDIVO\":[1,2],\"Other\":{\"Host\":{\"type\":1,\"data\":\"h\"}}}")
         << QStringLiteral("the key \"SOFTWARE\\ZIDIVO\" ([1,2], which holds no settings)");
@@ -250,7 +255,8 @@ void tst_foundation::unreadableSettingsAreToldAtStart() {
     // Kept whole; the new file holds what could be read.
     QCOMPARE(TestSupport::readFile(path + QStringLiteral(".damaged")), file);
     const QByteArray now = hiveBytes(HKEY_CURRENT_USER);
-    QVERIFY2(now.contains("\"h\"") && !now.contains("2023") && !now.contains("maybe") && !now.contains("blue"),
+    QVERIFY2(now.contains("\"h\"") && !now.contains("2023") && !now.contains("2019") && !now.contains("maybe") &&
+                 !now.contains("blue"),
              now.constData());
     // A change now replaces the sound file only; the next start says nothing.
     Globals::Configuration().setReportYear(2021);
