@@ -107,9 +107,7 @@ struct Decision {
         }
         return false;
     }
-    QString text(QByteArrayView bytes) const {
-        return readsUtf8(kindOf(bytes)) ? *utf8(bytes) : windows1252(bytes);
-    }
+    QString text(QByteArrayView bytes) const { return readsUtf8(kindOf(bytes)) ? *utf8(bytes) : windows1252(bytes); }
 };
 
 // The lines of a file's bytes by the one line-end rule (CR LF, LF, a lone

@@ -113,6 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (const RecordValidationResultPtr& record : limited->Items()) (void)record->ToString();
         }
         const FileValidationResultPtr file = v.ValidateFile(path, form, 0);
+        // UTF-16 is told as a whole, none of its records checked.
+        if (isUtf16(bytes)) {
+            if (file->RecordCount() != 0 || file->Severity() != kvesTerminal) std::abort();
+            continue;
+        }
         const QString delimiter = v.GetColumnStructure(records.value(0)).Delimiter;
         // Without a separator the run stops at the first record, unchecked.
         if (file->RecordCount() != (delimiter.isEmpty() ? qMin<qsizetype>(records.size(), 1) : records.size()))

@@ -764,6 +764,24 @@ FileValidationResultPtr Validator::ValidateFile(const QString& strFilePath, qint
             file.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch());
         detail::ResultAccess::setSource(*fileResult, reportSource);
         FieldRules::YearSource& year = reportSource->year();
+        // A file in UTF-16 holds a NUL beside every character: its records
+        // would be checked as other text than they are. It is told instead,
+        // as the readers of report files refuse it, with what to do.
+        {
+            char start[ReportFile::kUtf16Look];
+            const qint64 read = file.read(start, sizeof start);
+            if (read < 0 || !file.seek(0)) ReportFile::raiseReadError(file);
+            try {
+                ReportFile::refuseUtf16(QByteArrayView(start, read), strFilePath);
+            } catch (const ErrorInfo& error) {
+                const ValidationResultPtr utf16 = modGlobals::New_ValidationResult(
+                    zrfFileName, -1, Globals::FSO().GetFileName(strFilePath), valcInvalidValue, kvesTerminal);
+                detail::ResultAccess::setMessage(*utf16, error.Description());
+                wholeFile->Add(utf16);
+                fileResult->Add(wholeFile);
+                return fileResult;
+            }
+        }
         ReportFile::LineReader reader(file);
 
         // A listener that does nothing should cost nothing: without one the

@@ -763,6 +763,14 @@ void tst_file_validation::textThatIsNotWindows1252IsTold_data() {
     QTest::newRow("a letter Windows-1252 lacks") << good + "\xC5\x81UKASZ|NOWAK|\r\n"
                                                  << QStringLiteral("Line 1 holds \"[U+0141]\" (U+0141), which "
                                                                    "Windows-1252 cannot hold");
+    // UTF-16 would be checked as other records than it holds: the file is
+    // told, not its records.
+    QByteArray utf16;
+    for (char c : good + "ANA|ROE|\r\n") utf16 += QByteArray(1, c) + '\0';
+    QTest::newRow("UTF-16") << "\xFF\xFE" + utf16
+                            << QStringLiteral("is Unicode text (UTF-16, little-endian), which cannot be read");
+    QTest::newRow("UTF-16 without a mark")
+        << '\0' + utf16.chopped(1) << QStringLiteral("(UTF-16, big-endian, without a byte-order mark)");
 }
 void tst_file_validation::textThatIsNotWindows1252IsTold() {
     QFETCH(QByteArray, file);
@@ -776,6 +784,12 @@ void tst_file_validation::textThatIsNotWindows1252IsTold() {
         return;
     }
     const ValidationResultPtr warning = whole->Item(zrfFileName);
+    if (file.contains('\0')) {
+        QCOMPARE(int(warning->Severity()), int(kvesTerminal));
+        QCOMPARE(result->RecordCount(), 0);
+        QVERIFY2(warning->Message().contains(told), qPrintable(warning->Message()));
+        return;
+    }
     QCOMPARE(int(warning->Severity()), int(kvesWarning));
     QCOMPARE(warning->Value(), QStringLiteral("A1.txt"));
     QVERIFY2(warning->Message().contains(told), qPrintable(warning->Message()));
