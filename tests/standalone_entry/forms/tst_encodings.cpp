@@ -66,6 +66,15 @@ File fileOf(const std::function<QString(int, const QString&)>& line, Writing how
     return file;
 }
 
+// A Form 26A record of one applicator per name, first and last name alike,
+// under certification ids that begin with letter.
+std::function<QString(int, const QString&)> applicator(QChar letter) {
+    return [letter](int i, const QString& name) {
+        return QStringLiteral("0|%1%2|12345|").arg(letter).arg(1000000 + i) + name + QLatin1Char('|') + name +
+               QLatin1Char('|');
+    };
+}
+
 // The ways to write a file of many lines, as data rows.
 void writingRows() {
     QTest::addColumn<int>("how");
@@ -274,12 +283,7 @@ private slots:
         const Writing writing = Writing(how);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("A1234500.txt"));
-        const File file = fileOf(
-            [](int i, const QString& name) {
-                return QStringLiteral("0|C%1|12345|").arg(1000000 + i) + name + QLatin1Char('|') + name +
-                       QLatin1Char('|');
-            },
-            writing, mixed);
+        const File file = fileOf(applicator(u'C'), writing, mixed);
         TestSupport::writeFile(path, file.bytes);
         UiScript ui;
         Boxes boxes;
@@ -352,10 +356,7 @@ private slots:
         } else {
             fileName = QStringLiteral("A1234500.txt");
             columns = {3, 4};
-            line = [](int i, const QString& name) {
-                return QStringLiteral("0|C%1|12345|").arg(1000000 + i) + name + QLatin1Char('|') + name +
-                       QLatin1Char('|');
-            };
+            line = applicator(u'C');
         }
         const File file = fileOf(line, writing, mixed);
         const QString path = folder.write(fileName, file.bytes);
@@ -419,12 +420,7 @@ private slots:
         const Writing writing = Writing(how);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("A1.txt"));
-        const File file = fileOf(
-            [](int i, const QString& name) {
-                return QStringLiteral("0|X%1|12345|").arg(1000000 + i) + name + QLatin1Char('|') + name +
-                       QLatin1Char('|');
-            },
-            writing, mixed);
+        const File file = fileOf(applicator(u'X'), writing, mixed);
         TestSupport::writeFile(path, file.bytes);
         const Vezedad::FileValidationResultPtr result =
             Vezedad::Globals::Validator().ValidateFile(path, Vezedad::zfotForm26A, 0);
