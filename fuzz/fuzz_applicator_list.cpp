@@ -5,6 +5,7 @@
 // refused with a message and the file is left as it was. Every question of
 // the read is answered as a user who wants the file loaded would.
 #include "fuzz_common.h"
+#include "fuzz_reference.h"
 
 #include "applicators/ApplicatorList.h"
 
@@ -28,14 +29,22 @@ namespace {
 
 // A record as Form 26A keeps it: whether applications were made, and the
 // four fields without their blanks.
-QList<QStringList> recordsOf(const QString& path, bool& whole) {
+// meant, when given, holds each line of the file as its bytes mean it (see
+// fuzz_reference.h): every field read must stand in its line so.
+QList<QStringList> recordsOf(const QString& path, bool& whole, const QStringList* meant = nullptr) {
     QList<QStringList> records;
     const Vezedad::ReportFile::FileStamp stamp =
-        ApplicatorList::ReadLines(path, [&](const ApplicatorFields& fields, qint64) {
+        ApplicatorList::ReadLines(path, [&](const ApplicatorFields& fields, qint64 line) {
             QStringList record{fields.appsDone ? QStringLiteral("0") : QStringLiteral("3")};
             bool empty = true;
             for (const QAnyStringView& text : fields.texts) {
-                record << Vezedad::trimBlanks(QStringView(text.toString())).toString();
+                const QString field = text.toString();
+                if (meant && !meant->value(line - 1).contains(field)) {
+                    std::fprintf(stderr, "line %lld: \"%s\" is not what the line means: \"%s\"\n", (long long)line,
+                                 qPrintable(field.left(100)), qPrintable(meant->value(line - 1).left(200)));
+                    std::abort();
+                }
+                record << Vezedad::trimBlanks(QStringView(field)).toString();
                 empty = empty && record.last().isEmpty();
             }
             if (!empty) records << record;
@@ -86,8 +95,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
         file.write(bytes);
     }
+    // Each line as its bytes mean it, by the rule of the encodings told in
+    // the reference's own words: every line that holds a record is kept.
+    FuzzReference::Decision decision;
+    QList<QByteArray> lines;
+    for (const QByteArray& line : FuzzReference::lines(bytes, &decision.marked)) {
+        lines << FuzzReference::withoutQuotes(line);
+        decision.add(FuzzReference::kindOf(lines.last()));
+    }
+    QStringList meant;
+    for (const QByteArray& line : lines) meant << decision.text(line);
     bool whole = false;
-    const QList<QStringList> read = recordsOf(path, whole);
+    const QList<QStringList> read = recordsOf(path, whole, &meant);
     if (!whole) return 0;
     try {
         Vezedad::ReportFile::RecordWriter file(path, QStringLiteral("fuzz"));

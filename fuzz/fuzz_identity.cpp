@@ -1,12 +1,15 @@
-// Arbitrary bytes as the identity file. What a read takes, a save writes so
-// that a read gives it back: the same eight values, or the save is refused
-// with a message and the file is left as it was. A file the read does not
-// take is never the identity.
+// Arbitrary bytes as the identity file. A read gives the values the bytes
+// mean, as a decoder of the test's own reads the kept fields (fuzz_reference.h).
+// What a read takes, a save writes so that a read gives it back: the same
+// eight values, or the save is refused with a message and the file is left
+// as it was. A file the read does not take is never the identity.
 #include "fuzz_common.h"
+#include "fuzz_reference.h"
 
 #include "Vezedad/foundation/ErrorInfo.h"
 #include "Vezedad/foundation/Globals.h"
 #include "Vezedad/foundation/Identity.h"
+#include "Vezedad/foundation/Utilities.h"
 #include "Vezedad/foundation/ZelReport.h"
 
 #include <QFile>
@@ -50,6 +53,39 @@ QByteArray bytesOf(const QString& path) {
     std::abort();
 }
 
+// The values the identity file's bytes mean, in the order of kProperties:
+// its first line that holds more than blanks, double quotes dropped, split
+// at "|"; a short line gives those before the first position it lacks. The
+// line reads as one line of the rule, on the fields the identity keeps.
+QStringList meant(const QByteArray& bytes) {
+    bool marked = false;
+    QByteArray line;
+    for (const QByteArray& l : FuzzReference::lines(bytes, &marked))
+        if (l.count(' ') != l.size()) {
+            line = FuzzReference::withoutQuotes(l);
+            break;
+        }
+    if (!line.endsWith('|')) line += '|';
+    const QList<QByteArray> parts = line.split('|');
+    const int positions[] = {0, 1, 2, 3, 4, 5, 11, 12};
+    QList<QByteArray> kept;
+    for (int p : positions) {
+        if (p >= parts.size()) break;
+        kept << parts[p];
+    }
+    FuzzReference::Decision decision;
+    decision.marked = marked;
+    const FuzzReference::Kind kind = FuzzReference::kindOf(kept.join('|') + '|');
+    decision.add(kind);
+    QStringList values;
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const QString text =
+            decision.readsUtf8(kind) ? *FuzzReference::utf8(kept[i]) : FuzzReference::windows1252(kept[i]);
+        values << (positions[i] == 11 ? Vezedad::Utilities::NameFirstLast(text) : text);
+    }
+    return values;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -74,6 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     (void)identity->TakeReadNotice();
     const QStringList read = valuesOf(*identity);
+    // kProperties and the line's positions stand in the same order.
+    const QStringList expected = meant(bytes);
+    if (read.mid(0, expected.size()) != expected)
+        fail("the read gives other values than the file means", expected, read);
     try {
         identity->Save(folder.path());
     } catch (const ErrorInfo& e) {

@@ -1,8 +1,11 @@
-// Arbitrary bytes as the product list file. What a read takes, a save writes
-// so that a read gives it back: the same numbers and names in the same
-// order, or the save is refused with a message and the file is left as it
-// was. A file the read does not take is never replaced.
+// Arbitrary bytes as the product list file. Every name a read gives is what
+// a line of the file means by a decoder of the target's own
+// (fuzz_reference.h). What a read takes, a save writes so that a read gives
+// it back: the same numbers and names in the same order, or the save is
+// refused with a message and the file is left as it was. A file the read
+// does not take is never replaced.
 #include "fuzz_common.h"
+#include "fuzz_reference.h"
 
 #include "Vezedad/foundation/Configuration.h"
 #include "Vezedad/foundation/ErrorInfo.h"
@@ -13,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <cstdint>
 #include <cstdio>
@@ -48,6 +52,27 @@ QByteArray bytesOf(const QString& path) {
     std::abort();
 }
 
+// The names the file's lines can mean, double quotes dropped: the second
+// field of each line, as Windows-1252 where the rule lets its line be that,
+// and as UTF-8 where it lets it be that (a line that could be either reads
+// as the lines the list keeps decide).
+QSet<QString> meantNames(const QByteArray& bytes) {
+    bool marked = false;
+    QSet<QString> names;
+    for (const QByteArray& line : FuzzReference::lines(bytes, &marked)) {
+        const QList<QByteArray> fields = FuzzReference::withoutQuotes(line).split('|');
+        const QByteArray kept = fields.value(0) + '|' + fields.value(1);
+        const FuzzReference::Kind kind = FuzzReference::kindOf(kept);
+        const bool windows = kind == FuzzReference::Kind::NotUtf8 || kind == FuzzReference::Kind::Paired ||
+                             kind == FuzzReference::Kind::Ascii || (kind == FuzzReference::Kind::Unlikely && !marked);
+        const bool utf8 = kind == FuzzReference::Kind::Utf8 || kind == FuzzReference::Kind::Paired ||
+                          (kind == FuzzReference::Kind::Unlikely && marked);
+        if (windows) names << FuzzReference::windows1252(fields.value(1));
+        if (utf8) names << *FuzzReference::utf8(fields.value(1));
+    }
+    return names;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -69,6 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     list.Read();
     (void)list.TakeReadNotice();
     const QStringList read = productsOf(list);
+    const QSet<QString> meant = meantNames(bytes);
+    for (qsizetype i = 1; i < read.size(); i += 2)
+        if (!meant.contains(read[i])) fail("a name read is not what any line of the file means", {}, {read[i]});
     list.setIsDirty(true);
     try {
         list.Save();

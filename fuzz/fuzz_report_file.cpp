@@ -1,11 +1,12 @@
 // Arbitrary bytes as a whole report file of each form. A file run decides
 // most lines on their bytes: line by line it must find what a record run
-// finds in the decoded line, down to values and messages. Read as text, the
-// lines are what Qt's own decoder makes of UTF-8 that Windows-1252 can hold
-// and that holds more than a capital before a typographic mark or a
-// no-break space makes, or Windows-1252.
+// finds in the decoded line, down to values and messages. Read as text, each
+// line is what its bytes mean by a decoder of the target's own
+// (fuzz_reference.h): Qt's UTF-8 or the code page's table, as the rule of
+// the encodings says.
 #include "FileRunOracle.h"
 #include "fuzz_common.h"
+#include "fuzz_reference.h"
 
 #include "Vezedad/foundation/Cp1252.h"
 #include "Vezedad/foundation/ErrorInfo.h"
@@ -55,45 +56,40 @@ void checkText(const QString& path, QByteArrayView bytes) {
     }
     if (utf16) std::abort();
     // Every reader drops the double quotes before it decodes a line, and
-    // the encoding is decided without them.
-    QByteArray body = bytes.sliced(ReportFile::byteOrderMark(bytes)).toByteArray();
-    body.removeIf([](char c) { return c == '"'; });
-    const ReportFile::Encoding encoding = ReportFile::encodingOf(body);
-    QStringDecoder whole(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    const QString decoded = whole.decode(body);
-    // UTF-8 only where Qt's decoder reads it whole, Windows-1252 can hold all
-    // it reads, and some character is more than a capital before a
-    // typographic mark or a no-break space would make.
-    bool utf8 = !whole.hasError() && Cp1252::canEncode(decoded);
-    const QByteArrayView kTypographic("\x82\x84\x85\x8B\x91\x92\x93\x94\x95\x96\x97\x99\x9B\xA0");
-    bool evidence = false;
-    for (QChar c : decoded) {
-        const char16_t u = c.unicode();
-        if (u < 0x80) continue;
-        const unsigned char second = static_cast<unsigned char>(0x80 | (u & 0x3F));
-        if (u > 0x7FF || !kTypographic.contains(char(second))) evidence = true;
-    }
-    utf8 = utf8 && evidence;
-    if (utf8 != (encoding == ReportFile::Encoding::Utf8)) {
-        std::fprintf(stderr, "the file's encoding is not what the rule finds\n");
-        std::abort();
+    // the encoding is decided without them: each line is judged by the
+    // reference's own words, and reads as its kind reads in the file.
+    FuzzReference::Decision decision;
+    QList<QByteArray> unquoted;
+    for (const QByteArray& line : FuzzReference::lines(bytes, &decision.marked)) {
+        unquoted << FuzzReference::withoutQuotes(line);
+        decision.add(FuzzReference::kindOf(unquoted.last()));
     }
     ReportFile::LineReader::Line line;
     QString text;
+    bool high = false;
+    qsizetype n = 0;
     while (reader->next(line)) {
-        QByteArray unquoted = line.bytes.toByteArray();
-        unquoted.removeIf([](char c) { return c == '"'; });
-        reader->decode(line, unquoted, text);
-        QStringDecoder one(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        const QString expected =
-            encoding == ReportFile::Encoding::Utf8 ? QString(one.decode(unquoted)) : Cp1252::decode(unquoted);
-        if (text != expected) {
-            std::fprintf(stderr, "line %lld read as text differs\n", (long long)line.number);
+        const QByteArray& expectedBytes = unquoted.value(n++);
+        QByteArray bytesRead = line.bytes.toByteArray();
+        bytesRead.removeIf([](char c) { return c == '"'; });
+        if (bytesRead != expectedBytes) {
+            std::fprintf(stderr, "line %lld is not the line the bytes hold\n", (long long)line.number);
+            std::abort();
+        }
+        reader->decode(line, bytesRead, text);
+        high = high || FuzzReference::kindOf(bytesRead) != FuzzReference::Kind::Ascii;
+        if (text != decision.text(bytesRead)) {
+            std::fprintf(stderr, "line %lld read as text differs from what its bytes mean\n", (long long)line.number);
             std::abort();
         }
     }
-    if (reader->encoding() != encoding) std::abort();
+    const ReportFile::Encoding expected = !high                                  ? ReportFile::Encoding::Ascii
+                                          : decision.windows && !decision.marked ? ReportFile::Encoding::Windows1252
+                                                                                 : ReportFile::Encoding::Utf8;
+    if (reader->encoding() != expected) {
+        std::fprintf(stderr, "the file's encoding is not what the rule finds\n");
+        std::abort();
+    }
 }
 
 } // namespace
@@ -117,6 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (const RecordValidationResultPtr& record : limited->Items()) (void)record->ToString();
         }
         const FileValidationResultPtr file = v.ValidateFile(path, form, 0);
+        // UTF-16 is told as a whole, none of its records checked.
+        if (isUtf16(bytes)) {
+            if (file->RecordCount() != 0 || file->Severity() != kvesTerminal) std::abort();
+            continue;
+        }
         const QString delimiter = v.GetColumnStructure(records.value(0)).Delimiter;
         // Without a separator the run stops at the first record, unchecked.
         if (file->RecordCount() != (delimiter.isEmpty() ? qMin<qsizetype>(records.size(), 1) : records.size()))

@@ -1,8 +1,9 @@
 // Arbitrary bytes as a settings file, the user's or the machine's (the first
 // byte chooses). What a read gives, a save of the file and a read again give
 // back; a setting the program saves reads back as the value saved; a damaged
-// file is kept beside the new one byte for byte. Anything else must have been
-// told in the "Settings" box.
+// file, or one that holds what cannot be read, is kept beside the new one
+// byte for byte, and no file is written over with a setting dropped.
+// Anything else must have been told in the "Settings" box.
 #include "fuzz_common.h"
 
 #include "Vezedad/foundation/Configuration.h"
@@ -161,12 +162,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool damaged = !bytes.trimmed().isEmpty() && !QJsonDocument::fromJson(bytes).isObject();
     modRegistry::SetValueEx(hive, Configuration::RegistryKey, QStringLiteral("FuzzProbe"), REG_SZ,
                             QStringLiteral("probe"), true);
-    if (damaged) {
-        // Kept beside it byte for byte, and the user told where.
-        QFile copy(path + QStringLiteral(".damaged"));
-        if (!copy.open(QIODevice::ReadOnly) || copy.readAll() != bytes) fail("damaged file not kept");
-        if (gBoxes.size() != 1 || !gBoxes.at(0).contains(path + QStringLiteral(".damaged")))
-            fail("damaged file not told", gBoxes.join(u'|'));
+    const QString aside = path + QStringLiteral(".damaged");
+    if (damaged && !QFileInfo::exists(aside)) fail("damaged file not kept");
+    if (QFileInfo::exists(aside)) {
+        // Kept beside it byte for byte, and the user told where: a damaged
+        // file, or one holding what cannot be read.
+        QFile copy(aside);
+        if (!copy.open(QIODevice::ReadOnly) || copy.readAll() != bytes) fail("the file kept is not the file");
+        if (gBoxes.size() != 1 || !gBoxes.at(0).contains(aside)) fail("the file kept is not told", gBoxes.join(u'|'));
+    } else {
+        // Written over without a copy, the file lost none of its settings.
+        QFile now(path);
+        if (!now.open(QIODevice::ReadOnly)) fail("the file is gone");
+        const QStringList kept = namesIn(now.readAll());
+        for (const QString& name : namesIn(bytes))
+            if (!kept.contains(name, Qt::CaseInsensitive)) fail("a setting was dropped without a copy kept", name);
     }
     Snapshot second = snapshot(names);
     second.remove(QStringLiteral("dynamic FuzzProbe"));
@@ -197,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto check = [&](const char* what, const QString& got, const QString& want) {
         if (got != want) fail(what, got + QStringLiteral(" != ") + want);
     };
-    if (boxes == (damaged ? 1 : 0)) {
+    if (boxes == (QFileInfo::exists(aside) ? 1 : 0)) {
         check("BackColor", outcome([&] { return QString::number(c.BackColor()); }), QString::number(number));
         check("CountySelectorDefault", c.CountySelectorDefault(), text);
         check("OptionBVersion", c.OptionBVersion(), text);

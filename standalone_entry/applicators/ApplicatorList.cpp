@@ -208,21 +208,21 @@ void ApplicatorList::ReadFile(const QString& strFileName) {
 Vezedad::ReportFile::FileStamp
 ApplicatorList::ReadLines(const QString& strFileName,
                           const std::function<void(const ApplicatorFields&, qint64 line)>& each,
-                          Vezedad::ReportFile::Encoding* encoding) {
+                          QString* encodingNotice) {
     Vezedad::ReportFile::Digest digest;
     const bool whole = readEachLine(
         strFileName,
         [&each](bool empty, const ApplicatorFields& fields, qint64 line) {
             if (!empty) each(fields, line);
         },
-        &digest, encoding);
+        &digest, encodingNotice);
     return whole ? Vezedad::ReportFile::FileStamp::withDigest(strFileName, digest.value())
                  : Vezedad::ReportFile::FileStamp();
 }
 
 bool ApplicatorList::readEachLine(const QString& strFileName,
                                   const std::function<void(bool, const ApplicatorFields&, qint64)>& take,
-                                  Vezedad::ReportFile::Digest* digest, Vezedad::ReportFile::Encoding* encoding) {
+                                  Vezedad::ReportFile::Digest* digest, QString* encodingNotice) {
     const Vezedad::FileSystemObject& fso = Vezedad::Globals::FSO();
     if (!fso.FileExists(strFileName)) return false;
 
@@ -243,6 +243,7 @@ bool ApplicatorList::readEachLine(const QString& strFileName,
     bool stop = false;
     bool atEnd = false;
     bool skipped = false; // a step the user chose to skip after an error
+    Vezedad::ReportFile::EncodingNotes notes;
     Vezedad::ReportFile::LineReader::Line raw;
     QString line; // one text for every line, its memory kept between them
     while (!stop && !atEnd) {
@@ -277,6 +278,8 @@ bool ApplicatorList::readEachLine(const QString& strFileName,
                 }
                 reader->decode(raw, bytes, line);
                 decoded = true;
+                if (!Applicator::RecordOf(line).isEmpty())
+                    notes.add(raw.number, reader->lastKind(), reader->lastForeign(), bytes);
             }
             if (asBytes) {
                 const QLatin1StringView whole(raw.bytes.data(), raw.bytes.size());
@@ -334,7 +337,9 @@ bool ApplicatorList::readEachLine(const QString& strFileName,
         if (result == StepResult::Aborted) break;
         if (result == StepResult::Skipped) skipped = true;
     }
-    if (encoding) *encoding = reader->encoding();
+    if (encodingNotice)
+        *encodingNotice =
+            notes.text(reader->decision(), QStringLiteral("Report files"), QStringLiteral("saving this list"));
     return atEnd && !skipped;
 }
 

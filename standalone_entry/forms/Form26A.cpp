@@ -97,7 +97,9 @@ void putRow(GridModel& model, int row, const ApplicatorFields& fields, QByteArra
             if constexpr (std::is_same_v<decltype(view), QStringView>) {
                 all |= TextScan::upperAscii(reinterpret_cast<const char16_t*>(view.utf16()), out + at, view.size());
             } else {
-                // Latin-1 views hold the ASCII bytes of a line.
+                // Latin-1 views hold the ASCII bytes of a line; an empty one
+                // may point nowhere, which memcpy may not be given.
+                if (view.isEmpty()) return;
                 std::memcpy(out + at, view.data(), size_t(view.size()));
                 TextScan::upperAsciiBytes(out + at, view.size());
             }
@@ -232,7 +234,7 @@ bool Form26A::LoadDataFrom(const QString& path) {
             CountedLines offByOne;
             qint64 firstRecord = 0;
             Vezedad::ReportFile::FileStamp stamp;
-            Vezedad::ReportFile::Encoding encoding = Vezedad::ReportFile::Encoding::Ascii;
+            QString encoding;
             {
                 // Every row reaches the view at once; each row is written whole.
                 GridModel::BulkUpdate bulk(grid.gridModel());
@@ -287,7 +289,7 @@ bool Form26A::LoadDataFrom(const QString& path) {
             // the list count as changed: it opens clean.
             ValidateForm();
             GridController()->setIsDirty(false);
-            TellAboutLoad(path, {encodingNotice(encoding), offByOneNotice(offByOne, firstRecord),
+            TellAboutLoad(path, {encoding, offByOneNotice(offByOne, firstRecord),
                                  beyondNotice(beyond, Vezedad::Globals::GetFormName(Params().formType, true)),
                                  blanksNotice(blanks)});
             loaded = true;

@@ -207,10 +207,7 @@ void CountedLines::add(qint64 line) {
     if (lines.size() < ReportLoader::LinesNamed) lines.append(line);
 }
 
-QString CountedLines::named() const {
-    return (lines.size() > 1 ? QStringLiteral("lines ") : QStringLiteral("line ")) + lineList(lines) +
-           (count > lines.size() ? QStringLiteral(" among them") : QString());
-}
+QString CountedLines::named() const { return ReportFile::namedLines(count, lines); }
 
 QString LoadOutcome::leftOutNotice(const QString& noActivityName) const {
     if (leftOut == 0) return QString();
@@ -250,11 +247,9 @@ QString otherIdsNotice(const LoadOutcome::OtherIds& other, const QString& idName
            QStringLiteral(", so saving it will write ") + header + QStringLiteral(" into every record.");
 }
 
-QString encodingNotice(ReportFile::Encoding encoding) {
-    if (encoding != ReportFile::Encoding::Utf8) return QString();
-    return QStringLiteral("It is UTF-8 (Unicode) text and was read as such. Report files are Windows-1252 (\"ANSI\") "
-                          "text: saving this report writes it so, and a character that Windows-1252 cannot hold is "
-                          "named before anything is saved.");
+QString encodingNotice(const ReportFile::Decision& decision, const ReportFile::EncodingNotes& notes,
+                       const QString& saving) {
+    return notes.text(decision, QStringLiteral("Report files"), saving);
 }
 
 QString blanksNotice(const CountedLines& blanks) {
@@ -282,6 +277,9 @@ LoadOutcome ReportLoader::load(const QString& path, CZelFarpoint& controller, co
     if (form.progress) reader.whileGathering([&](qint64 bytes) { return form.progress(records, bytes); });
 
     CountedLines other, noActivity;
+    // How the kept lines were read; the first no-activity record is kept
+    // only when no data record is.
+    ReportFile::EncodingNotes notes, noActivityNotes;
     IdCheck ids;
     // The fields after the leading ones that a record of the form holds.
     const int kept = form.recordFields > 0 ? form.recordFields - form.leadingFields : -1;
@@ -302,18 +300,34 @@ LoadOutcome ReportLoader::load(const QString& path, CZelFarpoint& controller, co
         // decoded whole.
         const bool longAscii = bytes.size() > kLongLine && Vezedad::isAscii(bytes);
         const bool bytesOnly = records > 1 && bar && !longAscii && Vezedad::isAscii(bytes);
-        if (!bytesOnly) reader.decode(raw, longAscii ? QByteArrayView(shortened<QByteArray>(bytes)) : bytes, line);
         if (records == 1) {
-            delimiter = form.firstLine(longAscii ? line : shortened<QString>(QStringView(line)));
+            // The separators are ASCII, the same in either encoding: the
+            // delimiter is known before any line decides the file's.
+            QString first;
+            ReportFile::decode(longAscii ? QByteArrayView(shortened<QByteArray>(bytes)) : bytes, first);
+            delimiter = form.firstLine(longAscii ? first : shortened<QString>(QStringView(first)));
             if (delimiter.isEmpty()) return outcome;
             const char16_t d = delimiter.size() == 1 ? delimiter[0].unicode() : 0;
             bar = d > 0 && d < 0x80 && char16_t(d - u'a') >= 26 ? d : 0;
+            // The file's encoding is decided on the lines the form keeps:
+            // its data records, and the no-activity record that gives the
+            // header of a file without them. A save writes only those, and
+            // the next read must find what this one found.
+            if (bar)
+                reader.keepOnly([&form, separator = char(bar)](QByteArrayView start) {
+                    return dataStartBytes(start, separator, form.leadingFields) >= 0 ||
+                           (start.startsWith('3') && (start.size() == 1 || start[1] == separator));
+                });
         }
+        if (!bytesOnly) reader.decode(raw, longAscii ? QByteArrayView(shortened<QByteArray>(bytes)) : bytes, line);
+        const ReportFile::LineKind kind = bytesOnly ? ReportFile::LineKind::Ascii : reader.lastKind();
+        const char32_t foreign = bytesOnly ? 0 : reader.lastForeign();
         const bool fromBytes = (longAscii && bar) || bytesOnly;
         const qsizetype start = fromBytes ? dataStartBytes(bytes, char(bar), form.leadingFields)
                                           : dataStart(line, delimiter, form.leadingFields);
         if (start >= 0) {
             ++outcome.rows;
+            notes.add(raw.number, kind, foreign, bytes);
             if (!outcome.headerRead) {
                 outcome.headerRead = true;
                 if (bytesOnly) reader.decode(raw, bytes, line);
@@ -363,6 +377,7 @@ LoadOutcome ReportLoader::load(const QString& path, CZelFarpoint& controller, co
             if (noActivity.count == 0) {
                 if (bytesOnly) reader.decode(raw, bytes, line);
                 noActivityRecord = shortened<QString>(QStringView(line));
+                noActivityNotes.add(raw.number, kind, foreign, bytes);
             }
             noActivity.add(raw.number);
         } else {
@@ -380,6 +395,7 @@ LoadOutcome ReportLoader::load(const QString& path, CZelFarpoint& controller, co
     // A no-activity record is what a file without data records holds: it
     // gives the header.
     if (outcome.rows == 0) {
+        notes = noActivityNotes;
         if (noActivity.count > 0) {
             outcome.headerRead = true;
             if (form.header) form.header(noActivityRecord.split(delimiter));
@@ -392,6 +408,7 @@ LoadOutcome ReportLoader::load(const QString& path, CZelFarpoint& controller, co
     std::sort(outcome.leftOutLines.begin(), outcome.leftOutLines.end());
     outcome.leftOutLines = outcome.leftOutLines.mid(0, LinesNamed);
     outcome.stamp = ReportFile::FileStamp::withDigest(path, digest.value());
+    outcome.encodingNotice = encodingNotice(reader.decision(), notes, QStringLiteral("saving this report"));
     return outcome;
 }
 

@@ -57,8 +57,10 @@ struct LoadOutcome {
     CountedLines blanks;
     // The file as it was read (for the check before it is replaced).
     Vezedad::ReportFile::FileStamp stamp;
-    // How its text was read: Utf8 for a file in UTF-8.
+    // How its text was read: Utf8 for a file in UTF-8 (see the encodings
+    // of ReportFile), and what the user hears of it ("" for nothing).
     Vezedad::ReportFile::Encoding encoding = Vezedad::ReportFile::Encoding::Ascii;
+    QString encodingNotice;
 
     // One text for the user about the lines left out, "" when none were.
     QString leftOutNotice(const QString& noActivityName) const;
@@ -67,8 +69,11 @@ struct LoadOutcome {
 // What the user hears of records holding another id than the header's (the
 // id's name, the header's value of it), "" when none do.
 QString otherIdsNotice(const LoadOutcome::OtherIds& other, const QString& idName, const QString& header);
-// What the user hears of a file read as UTF-8, "" for any other.
-QString encodingNotice(Vezedad::ReportFile::Encoding encoding);
+// What the user hears of how a report file's kept lines were read (see
+// ReportFile::EncodingNotes), "" when nothing is to be told; saving names
+// what saves it ("saving this report").
+QString encodingNotice(const Vezedad::ReportFile::Decision& decision, const Vezedad::ReportFile::EncodingNotes& notes,
+                       const QString& saving);
 // What the user hears of records with text beyond the fields of a record of
 // the form ("Form 25"), "" when none have any.
 QString beyondNotice(const CountedLines& beyond, const QString& formName);
@@ -76,8 +81,9 @@ QString beyondNotice(const CountedLines& beyond, const QString& formName);
 // a save drops, "" when none have any.
 QString blanksNotice(const CountedLines& blanks);
 
-// Reads a report file into the grid through the grid controller, in UTF-8
-// when the file is (a file in UTF-16 raises). Blank lines are no records. Line 1 goes to firstLine, which returns the
+// Reads a report file into the grid through the grid controller, each line
+// as the rule of the encodings reads it, decided on the lines the form keeps
+// (a file in UTF-16 raises). Blank lines are no records. Line 1 goes to firstLine, which returns the
 // delimiter ("" stops the load). A line whose first field (double quotes
 // dropped) is "0" and that holds a field after the leading ones is a data
 // record: its fields from there on fill the next grid row, and it goes to

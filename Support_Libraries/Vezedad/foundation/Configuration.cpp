@@ -51,6 +51,31 @@ const QString kReportYear = QStringLiteral("ReportYear");
 const QString kDefaultVersion = QStringLiteral("0.0.0");
 constexpr qint32 kDefaultBackColor = 0xFFFFA0;
 
+// Why a stored value cannot be the setting of its name (a year that is no
+// number, a color that is none, a prompt that is neither shown nor hidden),
+// for the user; empty when it can, or the name is no setting of the key.
+// What a getter would refuse, or take for another value, is told at start
+// instead, and the file holding it put aside.
+QString unreadableSetting(const QString& key, const QString& name, const QVariant& value) {
+    if (key.compare(Configuration::RegistryKey, Qt::CaseInsensitive) != 0) return QString();
+    const auto is = [&](const QString& setting) { return name.compare(setting, Qt::CaseInsensitive) == 0; };
+    const QString shown = value.typeId() == QMetaType::QString ? QLatin1Char('"') + value.toString() + QLatin1Char('"')
+                                                               : value.toString();
+    if (is(kReportYear)) {
+        const auto d = variantToNumber(value);
+        if (!d || !roundedTo<qint16>(*d)) return shown + QStringLiteral(" is no report year");
+        return QString();
+    }
+    try {
+        if (is(kBackColor) || is(kCountyBehavior) || is(kCountySorting)) toLong(value, kConversionSource);
+        if (is(kShowPrompt)) toBoolean(value, kConversionSource);
+    } catch (const ErrorInfo&) {
+        return shown +
+               (is(kShowPrompt) ? QStringLiteral(" is neither True nor False") : QStringLiteral(" is no whole number"));
+    }
+    return QString();
+}
+
 } // namespace
 
 ConfigItem::ConfigItem(const QString& name, const QVariant& value) : Value(value), m_name(name) { MarkClean(); }
@@ -98,8 +123,8 @@ ConfigItem& Configuration::GetItem(const QString& name, const QVariant& defaultV
         // run would go on with another report folder and year unawares.
         m_checkedForDamage = true;
         try {
-            CheckForDamage(HKEY_CURRENT_USER);
-            CheckForDamage(HKEY_LOCAL_MACHINE);
+            CheckForDamage(HKEY_CURRENT_USER, unreadableSetting);
+            CheckForDamage(HKEY_LOCAL_MACHINE, unreadableSetting);
         } catch (...) {
             // Reading the settings never fails for their files.
         }

@@ -80,13 +80,10 @@ QByteArray readWhole(const FileSystemObject& fso, const QString& path) {
     return bytes;
 }
 
-// A whole file's text, its marks dropped, in its encoding.
+// A whole file's text, its marks dropped, each line as it reads.
 QString textOf(QByteArrayView bytes, const QString& path) {
     ReportFile::refuseUtf16(bytes, path);
-    bytes = bytes.sliced(ReportFile::byteOrderMark(bytes));
-    QString text;
-    ReportFile::decode(bytes, text, ReportFile::encodingOf(bytes));
-    return text;
+    return ReportFile::textOf(bytes, ReportFile::decisionOf(bytes));
 }
 } // namespace
 
@@ -102,14 +99,13 @@ QString TextStream::ReadLine() {
     lines.next(line);
     m_pos = lines.position();
     QString text;
-    ReportFile::decode(line, text, m_encoding);
+    ReportFile::decode(line, text, m_decision->readAs(ReportFile::kindOf(line)));
     return text;
 }
 
 QString TextStream::ReadAll() {
     if (m_writing) raiseRuntimeError(rtPathFileAccessError, kSource, QStringLiteral("Bad file mode: ") + m_path);
-    QString all;
-    ReportFile::decode(QByteArrayView(m_data).sliced(m_pos), all, m_encoding);
+    const QString all = ReportFile::textOf(m_data, *m_decision, m_pos);
     m_pos = m_data.size();
     return all;
 }
@@ -318,7 +314,7 @@ std::unique_ptr<TextStream> FileSystemObject::OpenTextFile(const QString& path, 
         stream->m_data = readWhole(*this, path);
         ReportFile::refuseUtf16(stream->m_data, path);
         stream->m_pos = ReportFile::byteOrderMark(stream->m_data);
-        stream->m_encoding = ReportFile::encodingOf(stream->m_data);
+        stream->m_decision = std::make_unique<ReportFile::Decision>(ReportFile::decisionOf(stream->m_data));
         return stream;
     }
     stream->m_writing = true;

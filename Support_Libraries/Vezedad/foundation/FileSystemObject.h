@@ -15,7 +15,8 @@ namespace Vezedad {
 
 namespace ReportFile {
 enum class Encoding; // ReportFile.h
-}
+class Decision;
+} // namespace ReportFile
 
 enum IOMode { ForReading = 1, ForWriting = 2, ForAppending = 8 };
 
@@ -45,7 +46,8 @@ private:
     QString m_path;
     QByteArray m_data; // the whole file when reading, what is written when writing
     qsizetype m_pos = 0;
-    ReportFile::Encoding m_encoding{};
+    // How the file's lines read (see ReportFile's encodings).
+    std::unique_ptr<ReportFile::Decision> m_decision;
     bool m_writing = false;
     bool m_closed = false;
 };

@@ -48,8 +48,6 @@ void refuseUnsafeText(const QString& value, const QString& fieldName, const QStr
         std::find_if(value.cbegin(), value.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
     if (!problem.isEmpty())
         problem += QLatin1Char('.');
-    else if (value.contains(QLatin1Char('"')))
-        problem = fieldName + QStringLiteral(" may not contain a double quote (\").");
     else if (control != value.cend())
         problem = fieldName + QStringLiteral(" may not contain the control character U+%1.")
                                   .arg(QString::number(control->unicode(), 16).toUpper().rightJustified(4, u'0'));
@@ -92,19 +90,29 @@ QStringList keptValues(const QString& cleaned) {
     return values;
 }
 
-// How a line's bytes (double quotes gone) are read: decided on the values
-// the identity keeps, never on the fields and lines it drops, so that a save
-// (which writes only those) reads back the same.
-ReportFile::Encoding keptEncoding(const QByteArray& cleaned) {
-    ReportFile::KeptFields kept;
-    for (const QString& value : keptValues(Cp1252::decode(cleaned))) kept.add(value);
-    return kept.encoding();
+// The bytes a read judges the identity file by: the values the identity
+// keeps (double quotes gone), each ended as the file ends a field, never the
+// fields and lines it drops; a save (which writes only those) then reads
+// back the same. Windows-1252 text, as a read first decodes every byte.
+QByteArray keptBytes(const QStringList& values) {
+    QByteArray bytes;
+    for (const QString& value : values) {
+        Cp1252::append(value, bytes);
+        bytes += '|';
+    }
+    return bytes;
 }
 
 // The first line of a file that holds text, as its bytes, double quotes
-// dropped; none for a file without one. Raises as a read that fails: a file
+// dropped, with its number and whether the file begins with the mark of
+// UTF-8; none for a file without one. Raises as a read that fails: a file
 // in UTF-16, a line longer than maxLength, or no text in that many bytes.
-std::optional<QByteArray> firstTextLine(const QString& path, qsizetype maxLength) {
+struct FirstLine {
+    QByteArray bytes;
+    qint64 number = 0;
+    bool marked = false;
+};
+std::optional<FirstLine> firstTextLine(const QString& path, qsizetype maxLength) {
     ReportFile::LineReader reader(path, ReportFile::LineReader::Reading::Text);
     reader.whileGathering([&](qint64) { return reader.gathered() <= maxLength; });
     const auto fail = [&](const QString& why) {
@@ -119,7 +127,7 @@ std::optional<QByteArray> firstTextLine(const QString& path, qsizetype maxLength
         if (!ReportFile::isBlank(line.bytes)) {
             QByteArray bytes = line.bytes.toByteArray();
             bytes.removeIf([](char c) { return c == '"'; });
-            return bytes;
+            return FirstLine{bytes, line.number, reader.decision().marked()};
         }
         passed += line.bytes.size() + 1;
         if (passed > maxLength) fail(QStringLiteral("no line of its first %1 characters holds text").arg(maxLength));
@@ -160,8 +168,10 @@ void Identity::checkField(const Field& field, const QString& value) const {
         throw ErrorInfo(CustomErrors::AssembleErrorCode(kvetValidation, check->Severity(), check->Code()),
                         check->Message(), source);
     // A value that would keep the identity file from giving the identity
-    // back; what the file gave already is told at the save.
-    if (const QString why = lineProblem(lineWith(field, value)); !why.isEmpty() && lineProblem(ToLine()).isEmpty())
+    // back; what the file gave already is told at the save. A clone never
+    // writes the file.
+    if (const QString why = m_canSave ? lineProblem(lineWith(field, value)) : QString();
+        !why.isEmpty() && lineProblem(ToLine()).isEmpty())
         throw ErrorInfo(CustomErrors::AssembleErrorCode(kvetValidation, kvesSerious, valcInvalidValue), why, source);
 }
 
@@ -255,7 +265,21 @@ void Identity::TakeEnteredValue(qint32 property, const QString& value) {
             --held[c];
         else
             added += c;
-    refuseUnsafeText(added, GetPropertyName(field.id), kSource + QLatin1String(field.suffix));
+    const QString source = kSource + QLatin1String(field.suffix);
+    refuseUnsafeText(added, GetPropertyName(field.id), source);
+    // A value the identity file would give back as other text is refused
+    // as it comes, not at the save that would meet it; what the file gave
+    // already is told at that save. A read puts a name written "last,
+    // first" first name first: typed so, it would come back otherwise.
+    QString why = lineProblem(lineWith(field, value));
+    if (!why.isEmpty() && !lineProblem(ToLine()).isEmpty()) why.clear();
+    if (why.isEmpty() && field.id == idApplicatorName && value.contains(QLatin1Char(',')))
+        why = GetPropertyName(idApplicatorName) +
+              QStringLiteral(" may not hold a comma: a read of the identity file takes \"%1\" for last name, first "
+                             "name and gives it back as \"%2\". Write the name first name first, without a comma.")
+                  .arg(value, Utilities::NameFirstLast(value));
+    if (!why.isEmpty())
+        throw ErrorInfo(CustomErrors::AssembleErrorCode(kvetValidation, kvesSerious, valcInvalidValue), why, source);
     stored = value;
     m_changed = true;
     NotifyChange(field.id, value);
@@ -318,13 +342,16 @@ QString Identity::lineProblem(const QString& line) const {
     QString cleaned = line;
     cleaned.remove(QLatin1Char('"'));
     const QStringList values = keptValues(cleaned);
-    ReportFile::KeptFields kept;
-    qsizetype evidence = -1;
+    ReportFile::Decision decision;
+    const ReportFile::LineKind kind = ReportFile::kindOf(keptBytes(values));
+    decision.add(kind);
+    if (decision.readAs(kind) != ReportFile::Encoding::Utf8) return QString();
+    // The value that a read would change.
     for (qsizetype i = 0; i < values.size(); ++i)
-        if (kept.add(values[i])) evidence = i;
-    if (kept.encoding() != ReportFile::Encoding::Utf8 || evidence < 0) return QString();
-    return ReportFile::misreadRefusal(values[evidence], GetPropertyName(kPlaces[evidence].property)) +
-           QStringLiteral(": change it.");
+        if (ReportFile::kindOf(keptBytes({values[i]})) != ReportFile::LineKind::Ascii)
+            return ReportFile::misreadRefusal(values[i], GetPropertyName(kPlaces[i].property)) +
+                   QStringLiteral(": change it.");
+    return QString();
 }
 
 QString Identity::lineWith(const Field& field, const QString& value) const {
@@ -374,7 +401,7 @@ bool Identity::Read(QString& strPath, QString& strFile) {
         path = absolutePath(fso.BuildPath(strPath, strFile));
         m_unread.removeIf([&](const Unread& u) { return u.path == path; });
         m_known.remove(path);
-        m_readUtf8.clear();
+        m_readNotice.clear();
         if (!fso.FileExists(path)) {
             // Another copy may make it before this identity is saved there.
             m_known.insert(path, ReportFile::FileStamp());
@@ -383,23 +410,43 @@ bool Identity::Read(QString& strPath, QString& strFile) {
         // Stamped before it is read: a change that comes in between then
         // makes the next save ask, rather than pass unseen.
         m_known.insert(path, ReportFile::FileStamp::of(path));
-        const std::optional<QByteArray> bytes = firstTextLine(path, MaxLineLength);
-        if (!bytes) return false;
-        const ReportFile::Encoding encoding = keptEncoding(*bytes);
+        const std::optional<FirstLine> first = firstTextLine(path, MaxLineLength);
+        if (!first) return false;
+        // The one rule of the encodings, on the values the identity keeps.
+        const QByteArray kept = keptBytes(keptValues(Cp1252::decode(first->bytes)));
+        ReportFile::Decision decision;
+        if (first->marked) decision.setMarked();
+        char32_t foreign = 0;
+        const ReportFile::LineKind kind = ReportFile::kindOf(kept, &foreign);
+        decision.add(kind);
         QString line;
-        ReportFile::decode(*bytes, line, encoding);
+        ReportFile::decode(first->bytes, line, decision.readAs(kind));
         ParseLine(line);
         m_changed = false;
-        if (encoding == ReportFile::Encoding::Utf8) m_readUtf8 = path;
+        ReportFile::EncodingNotes notes;
+        notes.add(first->number, kind, foreign, kept);
+        const QString told =
+            notes.text(decision, QStringLiteral("Identity files"),
+                       QStringLiteral("the next save of the identity (also the one when the report year changes or "
+                                      "the program ends)"));
+        if (!told.isEmpty())
+            m_readNotice =
+                QStringLiteral("The identity file ") + QDir::toNativeSeparators(path) + QStringLiteral(":\r\n") + told;
         return true;
     } catch (...) {
         m_known.remove(path);
         // What the file holds is not known, so a save must not simply
         // replace it (the identity in memory may be empty).
         const QFileInfo info(path);
-        if (!path.isEmpty() && info.isFile())
-            m_unread.append(Unread{path, ErrorInfo::fromCurrentException().Description(), info.size(),
-                                   info.lastModified().toMSecsSinceEpoch()});
+        if (!path.isEmpty() && info.isFile()) {
+            const QString why = ErrorInfo::fromCurrentException().Description();
+            m_unread.append(Unread{path, why, info.size(), info.lastModified().toMSecsSinceEpoch()});
+            // Empty boxes with no reason would pass for a lost identity.
+            m_readNotice = QStringLiteral("The identity file ") + QDir::toNativeSeparators(path) +
+                           QStringLiteral(" could not be read, so the identity was not taken from it:\r\n") + why +
+                           QStringLiteral("\r\nThe file is kept as it is: no save replaces it unless you say so "
+                                          "when asked.");
+        }
         return false;
     }
 }
@@ -420,7 +467,19 @@ void Identity::Save(QString& strPath, QString& strFile) {
         FileSystemObject& fso = Globals::FSO();
         const QString path = fso.BuildPath(strPath, strFile);
         if (!mayReplace(path)) return;
-        const QByteArray bytes = Cp1252::encodeOrRaise(line, QStringLiteral("FileSystemObject")) + "\r\n";
+        // A value read from a file in UTF-8 may hold a letter the file's
+        // code page lacks: the save names it, and the file stays.
+        QByteArray bytes;
+        if (!Cp1252::encode(line, bytes)) {
+            QString why;
+            for (const Place& place : kPlaces)
+                if (why.isEmpty())
+                    why = ReportFile::refusal(GetPropertyValue(place.property), GetPropertyName(place.property));
+            throw ErrorInfo(CustomErrors::AssembleErrorCode(kvetValidation, kvesSerious, valcInvalidValue),
+                            QStringLiteral("The identity was not saved. ") + why + QStringLiteral(": change it."),
+                            kSource);
+        }
+        bytes += "\r\n";
         if (const QString why = lineProblem(line); !why.isEmpty())
             throw ErrorInfo(CustomErrors::AssembleErrorCode(kvetValidation, kvesSerious, valcInvalidValue),
                             QStringLiteral("The identity was not saved. ") + why, kSource);
@@ -500,14 +559,7 @@ void Identity::knowFileAs(const Identity& reader, const QString& folder) {
     if (known != reader.m_known.cend()) m_known.insert(path, *known);
 }
 
-QString Identity::TakeReadNotice() {
-    if (m_readUtf8.isEmpty()) return QString();
-    const QString path = std::exchange(m_readUtf8, QString());
-    return QStringLiteral("The identity file ") + QDir::toNativeSeparators(path) +
-           QStringLiteral(" is UTF-8 (Unicode) text and was read as such. Identity files are Windows-1252 (\"ANSI\") "
-                          "text: the next save of the identity, also the one when the report year changes or the "
-                          "program ends, writes it so.");
-}
+QString Identity::TakeReadNotice() { return std::exchange(m_readNotice, QString()); }
 
 void Identity::Save(const QString& strPath, const QString& strFile) {
     QString path = strPath;

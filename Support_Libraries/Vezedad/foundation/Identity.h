@@ -118,10 +118,12 @@ public:
     void Save(QString& strPath, QString& strFile);
     void Save(const QString& strPath = QString(), const QString& strFile = QString());
 
-    // What the user is to hear of the last Read, once: that the file was
-    // UTF-8 text, read as such, and that a save (also the one at a year
-    // change or at exit) writes it as Windows-1252. Empty when there is
-    // nothing to tell, or it was taken already.
+    // What the user is to hear of the last Read, once: how its text was
+    // read (UTF-8, which a save, also the one at a year change or at exit,
+    // writes as Windows-1252; a value that could mean two things; a
+    // character a save cannot write), or that the file could not be read and
+    // why, and that it is kept. Empty when there is nothing to tell, or it
+    // was taken already.
     QString TakeReadNotice();
 
     // The free-standing "Identity" element, made in the shared XML document.
@@ -177,8 +179,8 @@ private:
     QHash<QString, ReportFile::FileStamp> m_known;
     // Changed by the user since the last read or save.
     bool m_changed = false;
-    // The file the last Read found in UTF-8, until the user is told.
-    QString m_readUtf8;
+    // What the last Read has to tell, until the user is told.
+    QString m_readNotice;
 
     QString m_applicatorName;
     QString m_businessName;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
@@ -19,6 +20,7 @@
 #include <QtEndian>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -73,26 +75,115 @@ QString normalKey(const QString& subKey) {
 
 enum class HiveState { Sound, Unreadable, Damaged };
 
-// bytes, when given, receives what the file holds.
-HiveState readHive(HKEY hive, QJsonObject& out, QByteArray* bytesRead = nullptr) {
+// bytes, when given, receives what the file holds; why, why it cannot be
+// read.
+HiveState readHive(HKEY hive, QJsonObject& out, QByteArray* bytesRead = nullptr, QString* why = nullptr) {
     out = QJsonObject();
     const QString path = hiveFile(hive);
-    if (!QFileInfo::exists(path)) return HiveState::Sound;
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return HiveState::Sound;
     QFile file;
     try {
         // Only a regular file is read: a FIFO of that name would hold every
         // start of the program.
         FileSystemObject().OpenForReading(file, path);
-    } catch (const ErrorInfo&) {
+    } catch (const ErrorInfo& error) {
+        if (why) *why = error.Description();
         return HiveState::Unreadable;
     }
     const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (why) *why = file.errorString();
+        return HiveState::Unreadable;
+    }
     if (bytesRead) *bytesRead = bytes;
     if (bytes.trimmed().isEmpty()) return HiveState::Sound;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes);
     if (!doc.isObject()) return HiveState::Damaged;
     out = doc.object();
     return HiveState::Sound;
+}
+
+// A value as the registry functions give it: text, a 32-bit integer, bytes;
+// invalid when its data does not fit its type, or its type is none the
+// functions know.
+QVariant storedValue(const QJsonValue& entry) {
+    if (!entry.isObject()) return QVariant();
+    const QJsonObject value = entry.toObject();
+    const QJsonValue type = value.value(QStringLiteral("type")), data = value.value(QStringLiteral("data"));
+    if (!type.isDouble()) return QVariant();
+    const double kind = type.toDouble();
+    if (kind == REG_SZ) return data.isString() ? QVariant(data.toString()) : QVariant();
+    if (kind == REG_DWORD) {
+        const double number = data.toDouble(-1.0);
+        if (!data.isDouble() || number != std::floor(number) || number < -2147483648.0 || number > 4294967295.0)
+            return QVariant();
+        return QVariant(qint32(quint32(qint64(number))));
+    }
+    if (kind == REG_BINARY)
+        return data.isString() ? QVariant(QByteArray::fromBase64(data.toString().toLatin1())) : QVariant();
+    return QVariant();
+}
+
+QString shownJson(const QJsonValue& value) {
+    QString text = value.isObject()  ? QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact))
+                   : value.isArray() ? QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact))
+                   : value.isString() ? QLatin1Char('"') + value.toString() + QLatin1Char('"')
+                   : value.isDouble() ? QString::number(value.toDouble(), 'g', 17)
+                   : value.isBool()   ? (value.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
+                                      : QStringLiteral("null");
+    if (text.size() > 40) text = text.left(37) + QStringLiteral("...");
+    return text;
+}
+
+// What of a hive cannot be read, each named for the user: a key that holds
+// no values, a value stored without its kind or with data that does not fit
+// it, and a value check says no setting can take. sound gets the hive
+// without them. A name is read in its first spelling (names are compared
+// without regard to case): where that one cannot be read, the name read as
+// missing, so its other spellings go too, rather than come to light.
+QStringList unreadableEntries(const QJsonObject& root, const ValueCheck& check, QJsonObject& sound) {
+    QStringList found;
+    sound = root;
+    QSet<QString> goneKeys;
+    for (auto key = root.begin(); key != root.end(); ++key) {
+        const QString foldedKey = key.key().toCaseFolded();
+        if (goneKeys.contains(foldedKey)) {
+            sound.remove(key.key());
+            continue;
+        }
+        if (!key.value().isObject()) {
+            found << QStringLiteral("the key \"%1\" (%2, which holds no settings)")
+                         .arg(key.key(), shownJson(key.value()));
+            sound.remove(key.key());
+            goneKeys.insert(foldedKey);
+            continue;
+        }
+        const QJsonObject values = key.value().toObject();
+        QJsonObject kept = values;
+        QSet<QString> seen, gone;
+        for (auto entry = values.begin(); entry != values.end(); ++entry) {
+            const QString folded = entry.key().toCaseFolded();
+            if (gone.contains(folded)) {
+                kept.remove(entry.key());
+                continue;
+            }
+            const QVariant value = storedValue(entry.value());
+            QString why;
+            if (!value.isValid())
+                why = QStringLiteral("stored as %1, which is not a value of a kind the settings hold")
+                          .arg(shownJson(entry.value()));
+            else if (check)
+                why = check(key.key(), entry.key(), value);
+            const bool first = !seen.contains(folded);
+            seen.insert(folded);
+            if (why.isEmpty()) continue;
+            found << QStringLiteral("\"%1\" (%2)").arg(entry.key(), why);
+            kept.remove(entry.key());
+            if (first) gone.insert(folded);
+        }
+        if (kept != values) sound.insert(key.key(), kept);
+    }
+    return found;
 }
 
 // A damaged hive reads as empty rather than stopping the program.
@@ -104,9 +195,13 @@ bool loadHive(HKEY hive, QJsonObject& out) { return readHive(hive, out) != HiveS
 // earlier damage is kept there, which a later one must not destroy. A copy
 // of the same bytes already there (a save that failed after making it) is
 // used again. Returns ERROR_SUCCESS with the copy's name.
+QString damagedName(const QString& path, int n) {
+    return path + QStringLiteral(".damaged") + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+}
+
 qint32 keepDamagedHive(const QString& path, const QByteArray& bytes, QString& copy) {
     for (int n = 1;; ++n) {
-        copy = path + QStringLiteral(".damaged") + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+        copy = damagedName(path, n);
         const QFileInfo info(copy);
         if (!info.exists() && !info.isSymLink()) break;
         if (!info.isFile() || info.size() != bytes.size()) continue;
@@ -140,10 +235,25 @@ namespace {
 
 // The user hears of a damaged hive when it is replaced, which happens once
 // for each damage since the hive is sound afterwards, once its lock is let go.
-void tellOfDamagedHive(const QString& path, const QString& copy) {
-    TellOfSettings(QStringLiteral("The settings file ") + path +
-                   QStringLiteral(" was damaged and could not be read, so its settings were not used. A new "
-                                  "settings file takes its place now; the damaged file is kept as ") +
+void tellOfDamagedHive(const QString& path, const QString& copy, const QStringList& unreadable) {
+    if (unreadable.isEmpty()) {
+        TellOfSettings(QStringLiteral("The settings file ") + path +
+                       QStringLiteral(" was damaged and could not be read, so its settings were not used. A new "
+                                      "settings file takes its place now; the damaged file is kept as ") +
+                       copy + QLatin1Char('.'));
+        return;
+    }
+    const QString listed = unreadable.size() < 2
+                               ? unreadable.value(0)
+                               : QStringList(unreadable.mid(0, unreadable.size() - 1)).join(QStringLiteral(", ")) +
+                                     QStringLiteral(" and ") + unreadable.last();
+    TellOfSettings(QStringLiteral("The settings file ") + path + QStringLiteral(" holds ") +
+                   (unreadable.size() == 1 ? QStringLiteral("a setting") : QStringLiteral("settings")) +
+                   QStringLiteral(" that could not be read: ") + listed + QStringLiteral(". ") +
+                   (unreadable.size() == 1 ? QStringLiteral("It was") : QStringLiteral("They were")) +
+                   QStringLiteral(" not used: this run goes on with the other settings file's or the built-in ones. "
+                                  "A new settings file with the settings that could be read takes its place now; the "
+                                  "file as it was is kept as ") +
                    copy + QLatin1Char('.'));
 }
 
@@ -190,7 +300,9 @@ bool folderWritable(HKEY hive) { return writeRefusal(hive).isEmpty(); }
 // Reads, changes and replaces the hive file under its lock (the writer's
 // own, which every save of the file takes); keptAs receives the name of the
 // copy of a damaged hive that was replaced.
-template <class Change> qint32 modifyHiveLocked(HKEY hive, Change&& change, QString& keptAs, QString& splitFrom) {
+template <class Change>
+qint32 modifyHiveLocked(HKEY hive, Change&& change, QString& keptAs, QString& splitFrom, const ValueCheck& check,
+                        QStringList& unreadable) {
     const QString path = hiveFile(hive);
     FileWriter::Lock lock(path);
     const FileWriter::Lock::Outcome taken = lock.take();
@@ -213,9 +325,14 @@ template <class Change> qint32 modifyHiveLocked(HKEY hive, Change&& change, QStr
     const HiveState state = readHive(hive, root, &bytes);
     if (state == HiveState::Unreadable) return ERROR_ACCESS_DENIED;
     QString copy;
-    if (state == HiveState::Damaged) {
+    // What cannot be read (a value without its kind, say) is left out of
+    // the file that replaces this one, which is kept whole beside it first.
+    QJsonObject sound;
+    if (state == HiveState::Sound) unreadable = unreadableEntries(root, check, sound);
+    if (state == HiveState::Damaged || !unreadable.isEmpty()) {
         const qint32 kept = keepDamagedHive(path, bytes, copy);
         if (kept != ERROR_SUCCESS) return kept;
+        if (!unreadable.isEmpty()) root = sound;
     }
     const QJsonObject before = root;
     const qint32 rc = change(root);
@@ -223,7 +340,7 @@ template <class Change> qint32 modifyHiveLocked(HKEY hive, Change&& change, QStr
     // A change that changed nothing (opening a key that is already there,
     // storing the value already stored) leaves the file alone: every saved
     // setting creates its key first, and would otherwise write the hive twice.
-    if (state == HiveState::Sound && root == before) return ERROR_SUCCESS;
+    if (state == HiveState::Sound && unreadable.isEmpty() && root == before) return ERROR_SUCCESS;
     // The hive is replaced only once it is written whole: a full disk
     // leaves the settings as they were.
     const QString others = FileWriter::otherNamesText(path);
@@ -241,13 +358,14 @@ template <class Change> qint32 modifyHiveLocked(HKEY hive, Change&& change, QStr
     return ERROR_SUCCESS;
 }
 
-template <class Change> qint32 modifyHive(HKEY hive, Change&& change) {
+template <class Change> qint32 modifyHive(HKEY hive, Change&& change, const ValueCheck& check = {}) {
     gLastWriteFailure = writeRefusal(hive);
     if (!gLastWriteFailure.isEmpty()) return ERROR_ACCESS_DENIED;
     QString keptAs;
     QString splitFrom;
-    const qint32 rc = modifyHiveLocked(hive, std::forward<Change>(change), keptAs, splitFrom);
-    if (!keptAs.isEmpty()) tellOfDamagedHive(hiveFile(hive), keptAs);
+    QStringList unreadable;
+    const qint32 rc = modifyHiveLocked(hive, std::forward<Change>(change), keptAs, splitFrom, check, unreadable);
+    if (!keptAs.isEmpty()) tellOfDamagedHive(hiveFile(hive), keptAs, unreadable);
     if (!splitFrom.isEmpty()) tellOfSplitHive(hiveFile(hive), splitFrom);
     return rc;
 }
@@ -275,33 +393,93 @@ QString LastWriteFailure() { return gLastWriteFailure; }
 
 QString WriteRefusal(HKEY hive) { return writeRefusal(hive); }
 
-void CheckForDamage(HKEY hive) {
-    const QString path = hiveFile(hive);
-    QJsonObject ignored;
-    QByteArray bytes;
-    if (path.isEmpty() || readHive(hive, ignored, &bytes) != HiveState::Damaged) return;
-    // Replacing it with what it holds (nothing that can be read) keeps the
-    // damaged bytes aside and tells where.
-    const qint32 rc = modifyHive(hive, [](QJsonObject&) { return ERROR_SUCCESS; });
-    if (rc == ERROR_SUCCESS) return;
-    // It stays as it is: the user hears of it once a run, not at every
-    // settings object a thread makes.
+namespace {
+
+// Whether the user was told already, this run, of a hive file in the state
+// its bytes (or its trouble) name: once a run, not at every settings object
+// a thread makes.
+bool toldBefore(const QString& path, const QByteArray& what) {
     static QMutex toldMutex;
     static QSet<QByteArray> told;
+    QMutexLocker locker(&toldMutex);
+    const QByteArray key = path.toUtf8() + '\0' + QCryptographicHash::hash(what, QCryptographicHash::Sha1);
+    if (told.contains(key)) return true;
+    told.insert(key);
+    return false;
+}
+
+// A hive file that exists but cannot be read (another user's, a folder in
+// its place): its settings are not used, and it is put aside under the name
+// a damaged file is kept under, so that a new file can take the settings of
+// this run without destroying it. Where it cannot be put aside, it stays,
+// and nothing is written over it.
+void putAsideUnreadable(HKEY hive, const QString& why) {
+    const QString path = hiveFile(hive);
+    QString copy, failure;
     {
-        QMutexLocker locker(&toldMutex);
-        const QByteArray key = path.toUtf8() + '\0' + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
-        if (told.contains(key)) return;
-        told.insert(key);
+        FileWriter::Lock lock(path);
+        if (lock.take() != FileWriter::Lock::Outcome::Taken) {
+            try {
+                lock.raise(QStringLiteral("FileSystemObject"));
+            } catch (const ErrorInfo& error) {
+                failure = error.Description();
+            }
+        } else {
+            for (int n = 1;; ++n) {
+                copy = damagedName(path, n);
+                const QFileInfo info(copy);
+                if (!info.exists() && !info.isSymLink()) break;
+            }
+            if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(copy).constData()) != 0) {
+                failure = systemText(errno);
+                copy.clear();
+            }
+        }
     }
-    QString why = LastWriteFailure();
-    if (why.isEmpty()) why = Utilities::WinAPIError(rc).trimmed();
+    if (copy.isEmpty() && toldBefore(path, "unreadable")) return;
+    const QString start = QStringLiteral("The settings file ") + path + QStringLiteral(" cannot be read (") + why +
+                          QStringLiteral("), so its settings are not used: this run goes on with the settings of the "
+                                         "other file and the built-in ones, among them the report folder and year. ");
+    if (!copy.isEmpty())
+        TellOfSettings(start + QStringLiteral("It is put aside as ") + copy +
+                       QStringLiteral(", and a new settings file takes its place."));
+    else
+        TellOfSettings(start + QStringLiteral("It could not be put aside (") + failure +
+                       QStringLiteral(") and stays as it is; no setting is saved in it."));
+}
+
+} // namespace
+
+void CheckForDamage(HKEY hive, const ValueCheck& check) {
+    const QString path = hiveFile(hive);
+    if (path.isEmpty()) return;
+    QJsonObject root, sound;
+    QByteArray bytes;
+    QString why;
+    const HiveState state = readHive(hive, root, &bytes, &why);
+    if (state == HiveState::Unreadable) {
+        putAsideUnreadable(hive, why);
+        return;
+    }
+    if (state == HiveState::Sound && unreadableEntries(root, check, sound).isEmpty()) return;
+    // Replacing it with what it holds (nothing that can be read, or what can
+    // be of it) keeps its bytes aside and tells where.
+    const qint32 rc = modifyHive(
+        hive, [](QJsonObject&) { return ERROR_SUCCESS; }, check);
+    if (rc == ERROR_SUCCESS) return;
+    // It stays as it is: the user hears of it once a run.
+    if (toldBefore(path, bytes)) return;
+    QString failure = LastWriteFailure();
+    if (failure.isEmpty()) failure = Utilities::WinAPIError(rc).trimmed();
     TellOfSettings(QStringLiteral("The settings file ") + path +
-                   QStringLiteral(" is damaged and could not be read, so its settings are not used: this run goes "
-                                  "on with the settings of the other file and the built-in ones, among them the "
-                                  "report folder and year. The damaged file could not be put aside and stays as "
-                                  "it is.\r\n") +
-                   why);
+                   (state == HiveState::Damaged ? QStringLiteral(" is damaged and could not be read, so its settings "
+                                                                 "are not used")
+                                                : QStringLiteral(" holds settings that could not be read, so they "
+                                                                 "are not used")) +
+                   QStringLiteral(": this run goes on with the settings of the other file and the built-in ones, "
+                                  "among them the report folder and year. The file could not be put aside and stays "
+                                  "as it is.\r\n") +
+                   failure);
 }
 
 QString hiveFile(HKEY hive) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 // A small registry of our own with the semantics of the Windows registry
 // functions the settings were written against: two hives of keys holding
 // typed named values, result codes instead of exceptions. On this platform
@@ -58,12 +60,19 @@ void TellOfSettings(const QString& text);
 // Why the hive cannot be written, in the system's words ("... cannot be
 // written to (Read-only file system)"); empty when it can.
 QString WriteRefusal(HKEY hive);
-// At start: a hive file that is damaged (no settings can be read from it)
-// is put aside under a name of its own and a sound one takes its place, as
-// the first write into it would do; the user is told which file it was and
-// where it is kept, or, when it cannot be put aside, that its settings are
-// not used. Told once a run for each damage.
-void CheckForDamage(HKEY hive);
+// Why a setting cannot take a value stored under key and name (its text is
+// no number, say), for the user; empty when it can.
+using ValueCheck = std::function<QString(const QString& key, const QString& name, const QVariant& value)>;
+// At start: a hive file that is damaged (no settings can be read from it),
+// or that holds values that cannot be read (stored without their kind, with
+// data that does not fit it, or that check refuses), is put aside under a
+// name of its own and a sound one takes its place (with the settings that
+// could be read), as the first write into it would do; the user is told
+// which file it was, which settings, and where it is kept, or, when it
+// cannot be put aside, that those settings are not used. A file that cannot
+// be read at all (another user's, a folder in its place) is put aside by
+// its name, never written over. Told once a run for each damage.
+void CheckForDamage(HKEY hive, const ValueCheck& check = {});
 
 } // namespace Vezedad::RegAPI
 

@@ -56,16 +56,59 @@ bool followsCapital(unsigned char b) {
     }
 }
 
+// Letters of the names a business meets that Windows-1252 lacks (Polish,
+// Czech, Romanian, Vietnamese, Greek, Cyrillic; accents written apart): what
+// a UTF-8 file of such names holds. Any other character two bytes make
+// (a phonetic sign, a spacing mark) is what Windows-1252 text such as
+// "JOSÉ’S" makes by chance.
+bool nameLetter(char32_t c) {
+    return (c >= 0x0100 && c <= 0x017F) || c == 0x01A0 || c == 0x01A1 || c == 0x01AF || c == 0x01B0 ||
+           (c >= 0x0218 && c <= 0x021B) || (c >= 0x0300 && c <= 0x036F) || (c >= 0x0386 && c <= 0x03CE) ||
+           (c >= 0x0400 && c <= 0x045F);
+}
+
+// Characters nobody writes in these files: controls, format characters (a
+// byte-order mark after line 1), private and unassigned ones.
+bool unlikelyCharacter(char32_t c) {
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned: return true;
+    default: return false;
+    }
+}
+
+bool fitsWindows1252(char32_t c) {
+    if (c > 0xFFFF) return false;
+    const char16_t u = char16_t(c);
+    return Cp1252::canEncode(QStringView(&u, 1));
+}
+
 } // namespace
 
-bool Utf8Check::complete() {
-    // Two or three bytes: a character of the first plane.
-    const char16_t c = char16_t(m_code);
-    if (!Cp1252::canEncode(QStringView(&c, 1))) return m_ok = false;
-    // Windows-1252 reads two bytes as their lead's capital and the second
-    // byte's character.
-    if (!m_evidence) m_evidence = m_length > 2 || !followsCapital(static_cast<unsigned char>(0x80 | (m_code & 0x3F)));
-    return true;
+void Utf8Check::complete() {
+    const char32_t c = m_code;
+    if (unlikelyCharacter(c)) {
+        m_unlikely = true;
+        return;
+    }
+    const bool fits = fitsWindows1252(c);
+    if (m_length > 2) {
+        // Three or four bytes are what Windows-1252 text hardly makes: a
+        // small letter with an accent before two symbols.
+        m_strong = true;
+    } else {
+        // Windows-1252 reads two bytes as their lead's capital and the
+        // second byte's character.
+        if (!fits && !nameLetter(c)) {
+            m_unlikely = true;
+            return;
+        }
+        if (!followsCapital(static_cast<unsigned char>(0x80 | (c & 0x3F)))) m_strong = true;
+    }
+    if (!fits && m_foreign == 0) m_foreign = c;
 }
 
 bool Utf8Check::add(QByteArrayView bytes) {
@@ -80,7 +123,7 @@ bool Utf8Check::add(QByteArrayView bytes) {
             m_code = m_code << 6 | (b & 0x3F);
             m_low = 0x80;
             m_top = 0xBF;
-            if (--m_need == 0 && !complete()) return false;
+            if (--m_need == 0) complete();
             continue;
         }
         // Most of any file is ASCII: eight bytes a step between sequences.
@@ -95,8 +138,7 @@ bool Utf8Check::add(QByteArrayView bytes) {
         m_high = true;
         // The lead byte tells the length, and the range of the byte after
         // it shuts out the longer forms, the surrogates and what lies beyond
-        // U+10FFFF. Four bytes make a character beyond the first plane,
-        // which Windows-1252 lacks.
+        // U+10FFFF.
         if (b >= 0xC2 && b <= 0xDF) {
             m_need = 1;
             m_code = b & 0x1F;
@@ -105,6 +147,11 @@ bool Utf8Check::add(QByteArrayView bytes) {
             m_code = b & 0x0F;
             if (b == 0xE0) m_low = 0xA0;
             if (b == 0xED) m_top = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            m_need = 3;
+            m_code = b & 0x07;
+            if (b == 0xF0) m_low = 0x90;
+            if (b == 0xF4) m_top = 0x8F;
         } else {
             return m_ok = false;
         }
@@ -113,48 +160,45 @@ bool Utf8Check::add(QByteArrayView bytes) {
     return true;
 }
 
-Encoding encodingOf(QByteArrayView bytes) {
+LineKind Utf8Check::kind() const {
+    if (!m_high) return LineKind::Ascii;
+    if (!m_ok || m_need > 0) return LineKind::NotUtf8;
+    if (m_unlikely) return LineKind::Unlikely;
+    return m_strong ? LineKind::Utf8 : LineKind::Paired;
+}
+
+LineKind kindOf(QByteArrayView bytes, char32_t* foreign) {
     Utf8Check check;
-    check.add(bytes.sliced(byteOrderMark(bytes)));
-    if (!check.sawHigh()) return Encoding::Ascii;
-    return check.utf8() ? Encoding::Utf8 : Encoding::Windows1252;
+    check.add(bytes);
+    if (foreign) *foreign = check.foreign();
+    return check.kind();
 }
 
-namespace {
-
-// Without a mark, UTF-16 of the text these files hold (digits, letters and
-// separators, nearly all ASCII) shows as a NUL beside every other byte: on
-// the odd offsets in little-endian, on the even ones in big-endian. Text in
-// Windows-1252 holds no NUL at all, so three pairs in four of that pattern
-// in the first bytes tell it; a file of NULs alone (a damaged one) is no
-// text of either kind and is read as it stands.
-QString unmarkedUtf16(QByteArrayView start) {
-    const qsizetype pairs = qMin<qsizetype>(start.size(), kUtf16Look) / 2;
-    qsizetype little = 0, big = 0;
-    for (qsizetype k = 0; k < pairs; ++k) {
-        const bool first = start[2 * k] == 0, second = start[2 * k + 1] == 0;
-        if (second && !first) ++little;
-        if (first && !second) ++big;
+void Decision::add(LineKind kind) {
+    switch (kind) {
+    case LineKind::Ascii: return;
+    case LineKind::NotUtf8:
+    case LineKind::Unlikely: m_windows = true; break;
+    case LineKind::Paired:
+    case LineKind::Utf8: break;
     }
-    if (pairs == 0) return QString();
-    if (little * 4 >= pairs * 3) return QStringLiteral("little-endian, without a byte-order mark");
-    if (big * 4 >= pairs * 3) return QStringLiteral("big-endian, without a byte-order mark");
-    return QString();
+    m_high = true;
 }
 
-} // namespace
+Encoding Decision::encoding() const {
+    if (!m_high) return Encoding::Ascii;
+    return m_windows && !m_marked ? Encoding::Windows1252 : Encoding::Utf8;
+}
 
-void refuseUtf16(QByteArrayView start, const QString& path) {
-    const QString order = start.startsWith("\xFF\xFE")   ? QStringLiteral("little-endian")
-                          : start.startsWith("\xFE\xFF") ? QStringLiteral("big-endian")
-                                                         : unmarkedUtf16(start);
-    if (order.isEmpty()) return;
-    throw ErrorInfo(rtInvalidFileFormat,
-                    QStringLiteral("The file %1 is Unicode text (UTF-16, %2), which cannot be read: report, identity "
-                                   "and list files are Windows-1252 text. Open it in a text editor, save it with "
-                                   "Save As choosing the encoding \"ANSI\" (Windows-1252), and open it again.")
-                        .arg(path, order),
-                    kSource);
+Encoding Decision::readAs(LineKind kind) const {
+    switch (kind) {
+    case LineKind::Ascii: return Encoding::Ascii;
+    case LineKind::NotUtf8: return Encoding::Windows1252;
+    case LineKind::Unlikely: return m_marked ? Encoding::Utf8 : Encoding::Windows1252;
+    case LineKind::Paired: return m_windows && !m_marked ? Encoding::Windows1252 : Encoding::Utf8;
+    case LineKind::Utf8: return Encoding::Utf8;
+    }
+    return Encoding::Windows1252;
 }
 
 namespace {
@@ -200,40 +244,228 @@ void decodeUtf8(QByteArrayView bytes, QString& text) {
     text.resize(o);
 }
 
-} // namespace
-
-bool KeptFields::add(QStringView text) {
-    const bool before = m_check.evidence();
-    m_bytes.resize(0);
-    // Text that Windows-1252 cannot hold is no file's: no reading of it is
-    // UTF-8.
-    if (!Cp1252::append(text, m_bytes)) {
-        m_check.add("\xFF");
-        return false;
-    }
-    // A field ends where a separator stands: an open sequence is broken.
-    m_bytes += '|';
-    m_check.add(m_bytes);
-    return !before && m_check.evidence();
+QString utf8Text(QByteArrayView bytes) {
+    QString text;
+    decodeUtf8(bytes, text);
+    return text;
 }
 
-Encoding KeptFields::encoding() const {
-    if (!m_check.sawHigh()) return Encoding::Ascii;
-    return m_check.utf8() ? Encoding::Utf8 : Encoding::Windows1252;
+// The word of a line that shows how it reads: the field around its first
+// byte above 0x7F, without its blanks, at most some sixty bytes of it, cut
+// only beside ASCII bytes so that no sequence is cut.
+QByteArray wordOf(QByteArrayView bytes) {
+    qsizetype high = 0;
+    while (high < bytes.size() && static_cast<unsigned char>(bytes[high]) < 0x80) ++high;
+    if (high == bytes.size()) return QByteArray();
+    const auto separator = [&](qsizetype i) { return bytes[i] == '|' || bytes[i] == ',' || bytes[i] == '\t'; };
+    const auto ascii = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]) < 0x80; };
+    qsizetype from = high, to = high;
+    while (from > 0 && !separator(from - 1) && high - from < 30) --from;
+    while (from < high && !ascii(from)) ++from; // never inside a sequence
+    while (to < bytes.size() && !separator(to) && (to - high < 30 || !ascii(to))) ++to;
+    while (from < to && bytes[from] == ' ') ++from;
+    while (to > from && bytes[to - 1] == ' ') --to;
+    return bytes.sliced(from, to - from).toByteArray();
+}
+
+QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+
+QString capitalised(QString text) {
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    return text;
+}
+
+QString characterNamed(char32_t c) {
+    return quoted(QString::fromUcs4(&c, 1)) +
+           QStringLiteral(" (U+%1)").arg(QString::number(quint32(c), 16).toUpper().rightJustified(4, u'0'));
+}
+
+} // namespace
+
+QString namedLines(qint64 count, const QList<qint64>& numbers) {
+    QStringList items;
+    for (qint64 n : numbers) items << QString::number(n);
+    const QString joined = items.size() < 2 ? items.value(0)
+                                            : QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) +
+                                                  QStringLiteral(" and ") + items.last();
+    return (numbers.size() > 1 ? QStringLiteral("lines ") : QStringLiteral("line ")) + joined +
+           (count > numbers.size() ? QStringLiteral(" among them") : QString());
+}
+
+void EncodingNotes::add(qint64 line, LineKind kind, char32_t foreign, QByteArrayView bytes) {
+    if (kind == LineKind::Ascii) return;
+    constexpr qsizetype kNamed = 5;
+    const auto note = [&](Lines& lines) {
+        if (lines.count++ == 0) lines.word = wordOf(bytes);
+        if (lines.numbers.size() < kNamed) lines.numbers << line;
+    };
+    note(m_kinds[int(kind)]);
+    if (foreign == 0) return;
+    // Told only where the line is read as UTF-8 (see text).
+    Lines& lines = m_foreignBy[int(kind)];
+    if (lines.count == 0) m_characters[int(kind)] = foreign;
+    note(lines);
+}
+
+bool EncodingNotes::isEmpty() const {
+    for (const Lines& lines : m_kinds)
+        if (lines.count > 0) return false;
+    return true;
+}
+
+QString EncodingNotes::text(const Decision& decision, const QString& fileName, const QString& saving) const {
+    const Encoding file = decision.encoding();
+    if (file == Encoding::Ascii) return QString();
+    const auto one = [](const Lines& lines) { return lines.count == 1; };
+    // How a line's word reads one way, and would read the other.
+    const auto readings = [](const Lines& lines, bool asUtf8) {
+        const QString utf8 = quoted(utf8Text(lines.word)), windows = quoted(Cp1252::decode(lines.word));
+        return QStringLiteral("line ") + QString::number(lines.numbers.value(0)) + QStringLiteral(" reads ") +
+               (asUtf8 ? utf8 : windows) + QStringLiteral(", which as ") +
+               (asUtf8 ? QStringLiteral("Windows-1252 text would be ") : QStringLiteral("UTF-8 text would be ")) +
+               (asUtf8 ? windows : utf8);
+    };
+    const auto of = [this](LineKind kind) -> const Lines& { return m_kinds[int(kind)]; };
+    const Encoding pairedAs = decision.readAs(LineKind::Paired);
+    QStringList parts;
+    if (file == Encoding::Utf8) {
+        // The line to show: one that could mean two things, else the first.
+        const Lines& shown = of(LineKind::Paired).count > 0 ? of(LineKind::Paired)
+                             : of(LineKind::Utf8).count > 0 ? of(LineKind::Utf8)
+                                                            : of(LineKind::Unlikely);
+        QString text = QStringLiteral("It is UTF-8 (Unicode) text") +
+                       (decision.marked() ? QStringLiteral(", as the mark it begins with says,") : QString()) +
+                       QStringLiteral(" and was read as such");
+        if (shown.count > 0) text += QStringLiteral(": ") + readings(shown, true);
+        parts << text + QLatin1Char('.');
+        const Lines& other = of(LineKind::NotUtf8);
+        if (other.count > 0)
+            parts << capitalised(namedLines(other.count, other.numbers)) +
+                         (one(other) ? QStringLiteral(" is not UTF-8 and was")
+                                     : QStringLiteral(" are not UTF-8 and were")) +
+                         QStringLiteral(" read as Windows-1252 (\"ANSI\") text: ") + readings(other, false) +
+                         QLatin1Char('.');
+        parts << fileName + QStringLiteral(" are Windows-1252 (\"ANSI\") text: ") + saving +
+                     QStringLiteral(" writes it so.");
+    } else {
+        const Lines& utf8 = of(LineKind::Utf8);
+        if (utf8.count > 0)
+            parts << capitalised(namedLines(utf8.count, utf8.numbers)) +
+                         (one(utf8) ? QStringLiteral(" is") : QStringLiteral(" are")) +
+                         QStringLiteral(" UTF-8 (Unicode) text among lines of Windows-1252 (\"ANSI\") text, and ") +
+                         (one(utf8) ? QStringLiteral("was") : QStringLiteral("were")) +
+                         QStringLiteral(" read as UTF-8: ") + readings(utf8, true) + QStringLiteral(". ") + fileName +
+                         QStringLiteral(" are Windows-1252 text: ") + saving + QStringLiteral(" writes ") +
+                         (one(utf8) ? QStringLiteral("it") : QStringLiteral("them")) + QStringLiteral(" so.");
+        const Lines& paired = of(LineKind::Paired);
+        if (paired.count > 0 && pairedAs == Encoding::Windows1252)
+            parts << capitalised(namedLines(paired.count, paired.numbers)) +
+                         QStringLiteral(" could be UTF-8 (Unicode) text as well; among lines of Windows-1252 "
+                                        "(\"ANSI\") text ") +
+                         (one(paired) ? QStringLiteral("it was") : QStringLiteral("they were")) +
+                         QStringLiteral(" read as Windows-1252: ") + readings(paired, false) + QStringLiteral(". ") +
+                         capitalised(saving) + QStringLiteral(" keeps ") +
+                         (one(paired) ? QStringLiteral("it") : QStringLiteral("them")) +
+                         QStringLiteral(" so: correct ") +
+                         (one(paired) ? QStringLiteral("it") : QStringLiteral("them")) +
+                         QStringLiteral(" if that is not what ") +
+                         (one(paired) ? QStringLiteral("it means.") : QStringLiteral("they mean."));
+    }
+    // The characters a save of what was read as UTF-8 cannot write.
+    Lines foreign;
+    char32_t character = 0;
+    for (int k = 0; k < 5; ++k) {
+        const Lines& lines = m_foreignBy[k];
+        if (lines.count == 0 || decision.readAs(LineKind(k)) != Encoding::Utf8) continue;
+        if (foreign.count == 0 || lines.numbers.value(0) < foreign.numbers.value(0)) character = m_characters[k];
+        foreign.count += lines.count;
+        foreign.numbers += lines.numbers;
+    }
+    if (foreign.count > 0) {
+        std::sort(foreign.numbers.begin(), foreign.numbers.end());
+        foreign.numbers = foreign.numbers.mid(0, 5);
+        parts << capitalised(namedLines(foreign.count, foreign.numbers)) +
+                     (one(foreign) ? QStringLiteral(" holds ") : QStringLiteral(" hold characters such as ")) +
+                     characterNamed(character) + QStringLiteral(", which Windows-1252 cannot hold: ") + saving +
+                     QStringLiteral(" names where such a character stands and stops until it is replaced.");
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+Decision decisionOf(QByteArrayView bytes) {
+    Decision decision;
+    if (byteOrderMark(bytes) > 0) decision.setMarked();
+    LineSplitter lines(bytes);
+    QByteArrayView line;
+    while (lines.next(line)) decision.add(kindOf(line));
+    return decision;
+}
+
+Encoding encodingOf(QByteArrayView bytes) { return decisionOf(bytes).encoding(); }
+
+QString textOf(QByteArrayView bytes, const Decision& decision, qsizetype from) {
+    QString text, piece;
+    text.reserve(bytes.size() - from);
+    LineSplitter lines(bytes, from);
+    qsizetype at = lines.position();
+    QByteArrayView line;
+    while (lines.next(line)) {
+        decode(line, piece, decision.readAs(kindOf(line)));
+        text += piece;
+        // The line's end as the bytes hold it.
+        text += QLatin1StringView(bytes.data() + at + line.size(), lines.position() - at - line.size());
+        at = lines.position();
+    }
+    return text;
 }
 
 QString asUtf8(QStringView text) {
     QByteArray bytes;
     if (!Cp1252::append(text, bytes)) return text.toString();
-    QString out;
-    decodeUtf8(bytes, out);
-    return out;
+    return utf8Text(bytes);
 }
 
 QString misreadRefusal(QStringView text, const QString& subject) {
     return subject + QStringLiteral(" holds \"%1\", which a later read would take for UTF-8 text and give back as "
                                     "\"%2\" (the file is saved as Windows-1252, \"ANSI\")")
                          .arg(text.toString(), asUtf8(text));
+}
+
+namespace {
+
+// Without a mark, UTF-16 of the text these files hold (digits, letters and
+// separators, nearly all ASCII) shows as a NUL beside every other byte: on
+// the odd offsets in little-endian, on the even ones in big-endian. Text in
+// Windows-1252 holds no NUL at all, so three pairs in four of that pattern
+// in the first bytes tell it; a file of NULs alone (a damaged one) is no
+// text of either kind and is read as it stands.
+QString unmarkedUtf16(QByteArrayView start) {
+    const qsizetype pairs = qMin<qsizetype>(start.size(), kUtf16Look) / 2;
+    qsizetype little = 0, big = 0;
+    for (qsizetype k = 0; k < pairs; ++k) {
+        const bool first = start[2 * k] == 0, second = start[2 * k + 1] == 0;
+        if (second && !first) ++little;
+        if (first && !second) ++big;
+    }
+    if (pairs == 0) return QString();
+    if (little * 4 >= pairs * 3) return QStringLiteral("little-endian, without a byte-order mark");
+    if (big * 4 >= pairs * 3) return QStringLiteral("big-endian, without a byte-order mark");
+    return QString();
+}
+
+} // namespace
+
+void refuseUtf16(QByteArrayView start, const QString& path) {
+    const QString order = start.startsWith("\xFF\xFE")   ? QStringLiteral("little-endian")
+                          : start.startsWith("\xFE\xFF") ? QStringLiteral("big-endian")
+                                                         : unmarkedUtf16(start);
+    if (order.isEmpty()) return;
+    throw ErrorInfo(rtInvalidFileFormat,
+                    QStringLiteral("The file %1 is Unicode text (UTF-16, %2), which cannot be read: report, identity "
+                                   "and list files are Windows-1252 text. Open it in a text editor, save it with "
+                                   "Save As choosing the encoding \"ANSI\" (Windows-1252), and open it again.")
+                        .arg(path, order),
+                    kSource);
 }
 
 // ---- lines ----------------------------------------------------------------
@@ -400,46 +632,103 @@ bool LineReader::next(Line& line) {
 }
 
 void LineReader::decode(const Line& line, QByteArrayView bytes, QString& text) {
-    if (!Cp1252::decodeInto(bytes, text)) return;
-    if (m_encoding == Encoding::Ascii) decide(line);
-    if (m_encoding == Encoding::Utf8) decodeUtf8(bytes, text);
+    m_lastForeign = 0;
+    if (!Cp1252::decodeInto(bytes, text)) {
+        m_lastKind = LineKind::Ascii;
+        return;
+    }
+    if (!m_decided) decide(line);
+    Utf8Check check;
+    check.add(bytes);
+    m_lastKind = check.kind();
+    m_lastForeign = check.foreign();
+    if (m_decision.readAs(m_lastKind) == Encoding::Utf8) decodeUtf8(bytes, text);
 }
 
-void LineReader::decide(const Line& line) {
-    // The lines before this one are ASCII: the file's bytes from this line
-    // on decide, checked once, the file read on from where the reader
-    // stands and put back there. A file in Windows-1252 is told at its first
-    // such byte, nearly always; only a file in UTF-8, or one whose sequences
-    // are all what a capital before a typographic mark makes, is read to its
-    // end.
-    //
-    // Double quotes are left out: every reader of these files drops them, so
-    // a sequence they split is whole in the text kept.
-    Utf8Check check;
-    QByteArray scratch;
-    const auto add = [&](QByteArrayView bytes) {
-        if (!std::memchr(bytes.data(), '"', size_t(bytes.size()))) return check.add(bytes);
-        scratch.resize(bytes.size());
-        qsizetype n = 0;
-        for (char c : bytes)
-            if (c != '"') scratch[n++] = c;
-        return check.add(QByteArrayView(scratch.constData(), n));
-    };
-    // The line's end breaks a sequence as a separator does.
-    if (add(line.bytes) && check.add("\n") && add(QByteArrayView(m_block.constData() + m_pos, m_len - m_pos))) {
-        const qint64 back = m_file.pos();
-        QByteArray piece(kBlock, Qt::Uninitialized);
-        qint64 read = 0;
-        for (;;) {
-            read = m_file.read(piece.data(), piece.size());
-            if (read <= 0 || !add(QByteArrayView(piece.constData(), read))) break;
+namespace {
+
+// The lines of bytes handed in pieces, each judged as a whole (its double
+// quotes left out, as every reader drops them) and, when the reader keeps
+// it, added to a decision.
+class LineLook {
+public:
+    LineLook(const std::function<bool(QByteArrayView)>& keep, Decision& decision)
+        : m_keep(keep), m_decision(decision) {}
+
+    // Bytes of the line under way, without a line end.
+    void part(QByteArrayView bytes) {
+        while (!bytes.isEmpty()) {
+            const void* quote = std::memchr(bytes.data(), '"', size_t(bytes.size()));
+            const qsizetype run = quote ? static_cast<const char*>(quote) - bytes.data() : bytes.size();
+            const QByteArrayView piece = bytes.first(run);
+            m_check.add(piece);
+            if (m_keep && m_head.size() < LineReader::kKeptLook)
+                m_head += piece.first(qMin(piece.size(), LineReader::kKeptLook - m_head.size()));
+            bytes = bytes.sliced(qMin(run + 1, bytes.size()));
         }
-        // Put back also after a failed read, so that a retry reads on from
-        // the same place.
-        const QString why = m_file.errorString();
-        if (!m_file.seek(back) || read < 0) failedRead(read < 0 ? why : m_file.errorString());
     }
-    m_encoding = check.utf8() ? Encoding::Utf8 : Encoding::Windows1252;
+    // The line under way ends; false once no later line can change the
+    // decision.
+    bool endLine() {
+        const LineKind kind = m_check.kind();
+        if (kind != LineKind::Ascii && (!m_keep || m_keep(m_head))) m_decision.add(kind);
+        m_check.reset();
+        m_head.resize(0);
+        return !m_decision.settled();
+    }
+    // Bytes that may hold line ends; false once the decision is settled.
+    bool feed(QByteArrayView bytes) {
+        qsizetype pos = 0;
+        while (pos < bytes.size()) {
+            const qsizetype end = lineEnd(bytes.data(), pos, bytes.size());
+            part(bytes.sliced(pos, end - pos));
+            if (end == bytes.size()) break;
+            if (!endLine()) return false;
+            pos = end + 1;
+        }
+        return true;
+    }
+
+private:
+    const std::function<bool(QByteArrayView)>& m_keep;
+    Decision& m_decision;
+    Utf8Check m_check;
+    QByteArray m_head;
+};
+
+} // namespace
+
+void LineReader::decide(const Line& line) {
+    // The lines before this one are ASCII: the file's lines from this one on
+    // decide, looked at once, the file read on from where the reader stands
+    // and put back there. A file in Windows-1252 is told at its first such
+    // line, nearly always; only a file in UTF-8 is read to its end. A file
+    // that begins with the mark of UTF-8 needs no look.
+    m_decided = true;
+    if (m_decision.settled()) {
+        m_decision.add(kindOf(line.bytes));
+        return;
+    }
+    LineLook look(m_keep, m_decision);
+    look.part(line.bytes);
+    if (!look.endLine() || !look.feed(QByteArrayView(m_block.constData() + m_pos, m_len - m_pos))) return;
+    const qint64 back = m_file.pos();
+    QByteArray piece(kBlock, Qt::Uninitialized);
+    qint64 read = 0;
+    for (;;) {
+        read = m_file.read(piece.data(), piece.size());
+        if (read <= 0 || !look.feed(QByteArrayView(piece.constData(), read))) break;
+    }
+    if (read == 0) look.endLine();
+    // Put back also after a failed read, so that a retry reads on from the
+    // same place.
+    const QString why = m_file.errorString();
+    if (!m_file.seek(back) || read < 0) {
+        m_decided = false;
+        m_decision = Decision();
+        if (m_marked) m_decision.setMarked();
+        failedRead(read < 0 ? why : m_file.errorString());
+    }
 }
 
 void LineReader::failedRead(const QString& why) {
@@ -469,6 +758,10 @@ bool LineReader::refill() {
     if (m_atStart) {
         m_atStart = false;
         m_pos = byteOrderMark(QByteArrayView(m_block.constData(), m_len));
+        if (m_pos > 0) {
+            m_marked = true;
+            m_decision.setMarked();
+        }
         if (m_pos == m_len) return refill();
     }
     return m_len > 0;
@@ -669,7 +962,7 @@ qsizetype refusedAt(QStringView text) {
     const qsizetype limit = encodable ? text.size() : bad;
     for (qsizetype i = 0; i < limit; ++i) {
         const QChar c = text[i];
-        if (c == u'|' || c == u'\r' || c == u'\n') return i;
+        if (c == u'|' || c == u'\r' || c == u'\n' || c == u'"') return i;
     }
     return encodable ? -1 : bad;
 }
@@ -680,6 +973,10 @@ QString refusal(QStringView text, const QString& subject) {
     const QChar c = text[at];
     if (c == u'|') return subject + QStringLiteral(" holds \"|\", which separates the fields of the file");
     if (c == u'\r' || c == u'\n') return subject + QStringLiteral(" holds a line break, which would end its record");
+    if (c == u'"')
+        return subject +
+               QStringLiteral(" holds a double quote (\"), which a read of the file drops: write it otherwise "
+                              "(two single quotes, or \"in\" for inches)");
     const bool pair = c.isHighSurrogate() && at + 1 < text.size();
     const uint code = pair ? QChar::surrogateToUcs4(c, text[at + 1]) : c.unicode();
     return subject +
@@ -707,7 +1004,8 @@ void RecordWriter::field(QStringView text) {
     if (Cp1252::append(text, m_record)) {
         const char* p = m_record.constData() + at;
         const size_t n = size_t(m_record.size() - at);
-        if (!std::memchr(p, '|', n) && !std::memchr(p, '\r', n) && !std::memchr(p, '\n', n)) {
+        if (!std::memchr(p, '|', n) && !std::memchr(p, '\r', n) && !std::memchr(p, '\n', n) &&
+            !std::memchr(p, '"', n)) {
             if (m_bars == Bars::AfterEveryField) m_record += '|';
             return;
         }
@@ -725,15 +1023,20 @@ void RecordWriter::emptyFields(int count) {
 }
 
 void RecordWriter::endRecord() {
+    // A record holds no double quote (field refuses one): a read takes its
+    // bytes as they stand, and judges them as this does.
+    const LineKind kind = kindOf(m_record);
     m_record += "\r\n";
     m_digest.add(m_record);
-    // A file of ASCII, nearly every one, costs a look at eight bytes a step;
-    // one in Windows-1252 stops at its first byte that breaks UTF-8.
     if (m_start.size() < kUtf16Look)
         m_start += QByteArrayView(m_record).first(qMin(m_record.size(), kUtf16Look - m_start.size()));
-    if (m_check.add(m_record) && m_check.evidence() && m_evidenceNumber == 0) {
-        m_evidenceNumber = m_records + 1;
-        m_evidenceRecord = m_record;
+    m_decision.add(kind);
+    if (kind == LineKind::Utf8 && m_utf8Number == 0) {
+        m_utf8Number = m_records + 1;
+        m_utf8Record = m_record;
+    } else if (kind == LineKind::Paired && m_pairedNumber == 0) {
+        m_pairedNumber = m_records + 1;
+        m_pairedRecord = m_record;
     }
     m_file->writeBytes(m_record);
     m_record.resize(0);
@@ -759,21 +1062,25 @@ std::optional<FileStamp> RecordWriter::commit(const std::function<bool()>& befor
                                  utf16 ? QStringLiteral("UTF-16") : QStringLiteral("UTF-8")),
                         m_source);
     }
-    if (m_check.utf8()) {
-        // The field of the record that first tells UTF-8 from Windows-1252.
-        const char separator = '|';
-        LineSplitter lines(m_evidenceRecord);
+    // The first record a read would take for UTF-8 (and so give back as
+    // other text), if any: one of UTF-8 bytes always, one of paired bytes
+    // when the file has no line only Windows-1252 reads.
+    const bool pairedMisread = m_pairedNumber > 0 && m_decision.readAs(LineKind::Paired) == Encoding::Utf8;
+    if (m_utf8Number > 0 || pairedMisread) {
+        const bool utf8First = m_utf8Number > 0 && (!pairedMisread || m_utf8Number < m_pairedNumber);
+        const QByteArray& misread = utf8First ? m_utf8Record : m_pairedRecord;
+        LineSplitter lines(misread);
         QByteArrayView record;
         lines.next(record);
-        KeptFields kept;
+        // Its field that a read would change.
         int number = 0;
         QString text;
-        for (const QByteArray& piece : record.toByteArray().split(separator)) {
+        for (const QByteArray& piece : record.toByteArray().split('|')) {
             ++number;
             text = Cp1252::decode(piece);
-            if (kept.add(text)) break;
+            if (kindOf(piece) != LineKind::Ascii) break;
         }
-        m_refusedRecord = m_evidenceNumber;
+        m_refusedRecord = utf8First ? m_utf8Number : m_pairedNumber;
         m_refusedField = number;
         cancel();
         throw ErrorInfo(errInvalidPropertyValue,

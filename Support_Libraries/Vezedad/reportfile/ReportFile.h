@@ -30,24 +30,19 @@ namespace Vezedad::ReportFile {
 // ---- encodings --------------------------------------------------------------
 //
 // These files are Windows-1252 text, yet tools of today write UTF-8, with or
-// without marks, and some write UTF-16. Yet Windows-1252 text can form
-// well-made UTF-8 by chance: a capital with an accent before typographic
-// punctuation ("JOSÉ’S", "AMANHÃ”") does. So a file is read as UTF-8 only
-// where that reading is plausible, and a file that is not stays the bytes it
-// was, read and written back alike:
-//  - every byte above 0x7F is part of a well-made UTF-8 sequence;
-//  - every character of that reading can be written in Windows-1252, as a
-//    save writes it (else the save would refuse a character the user never
-//    typed);
-//  - at least one sequence is evidence that Windows-1252 cannot explain.
-//    Two bytes that Windows-1252 reads as a capital letter (À to ß) and
-//    typographic punctuation (‚ „ … • – — ‘ ’ “ ” ‹ › ™) or a no-break space
-//    (what a paste leaves: "IRMÃ", "PÅ", "Â" before one) are what such text
-//    holds, and are no evidence; every other sequence is (three bytes, a
-//    second byte that reads as a symbol, a letter or nothing at all).
-// A file of ASCII alone reads the same either way and is neither; the marks
-// before line 1 do not count. UTF-16 is refused: its lines would be
-// mistaken. The validator checks the bytes as they stand.
+// without marks, and some write UTF-16 (refused: its lines would be
+// mistaken). What a file means is decided once, by the rule below, and the
+// same rule decides for every reader, for the check of each save (would the
+// file read back as saved?) and for the validator: on the bytes a reader
+// keeps, double quotes left out (every reader drops them).
+//
+// Each line (or a record's kept fields) is judged by its own bytes
+// (LineKind): bytes that are well-made UTF-8 with sequences in them are
+// UTF-8 as long as that reading is text a person writes. A UTF-8 mark before
+// line 1 says the whole file is UTF-8. Without one, a file is UTF-8 unless
+// one of its lines can only be Windows-1252; each line is then read as what
+// it is, and where a line could mean two things the user is told, naming it
+// (EncodingNotes).
 
 enum class Encoding {
     Ascii,       // no byte above 0x7F (yet)
@@ -55,71 +50,128 @@ enum class Encoding {
     Utf8,
 };
 
-// Whether bytes, given in pieces as they are read, are UTF-8 by the rule
-// above: every byte above 0x7F part of a whole sequence in its shortest form,
-// nothing beyond U+10FFFF or among the surrogates, no character that
-// Windows-1252 lacks, and some evidence. A sequence may run from one piece
-// into the next.
+// What a line's bytes are by themselves.
+enum class LineKind : quint8 {
+    Ascii,    // no byte above 0x7F: the same either way
+    NotUtf8,  // a byte above 0x7F in no well-made sequence: Windows-1252
+    Unlikely, // well-made UTF-8, but of a character nobody writes in these
+              // files (a control, a phonetic sign, a byte-order mark): the
+              // Windows-1252 text that made it by chance ("JOSÉ’S")
+    Paired,   // well-made UTF-8 whose every sequence is two bytes that
+              // Windows-1252 reads as a capital before typographic
+              // punctuation or a no-break space: "MUÑOZ" in UTF-8 and
+              // "MUÃ‘OZ" in Windows-1252 are the same bytes
+    Utf8,     // well-made UTF-8 with a sequence Windows-1252 text hardly
+              // holds (three bytes, or a second byte that reads as a letter
+              // or symbol: "MÜLLER", "JOÃO")
+};
+
+// The kind of one line's bytes, given in pieces as they are read (a
+// sequence may run from one piece into the next).
 class VEZEDAD_EXPORT Utf8Check {
 public:
-    // False from the first byte that breaks a sequence, or ends a character
-    // Windows-1252 lacks, on (what follows is not looked at).
+    // False from the first byte that breaks UTF-8 on (what follows is not
+    // looked at: the line is NotUtf8).
     bool add(QByteArrayView bytes);
-    // No byte broke a sequence, none is left open, and every character can
-    // be written in Windows-1252.
-    bool valid() const { return m_ok && m_need == 0; }
-    // A byte above 0x7F was met.
-    bool sawHigh() const { return m_high; }
-    // A sequence that Windows-1252 text would hardly hold was met.
-    bool evidence() const { return m_evidence; }
-    // Valid, with evidence: the bytes are read as UTF-8.
-    bool utf8() const { return valid() && m_evidence; }
+    // The kind of the bytes given so far, taken as a whole line: a sequence
+    // left open breaks it.
+    LineKind kind() const;
+    // The first character of the UTF-8 reading that Windows-1252 cannot
+    // hold ("Ł"), 0 for none; what a save of that reading stops at.
+    char32_t foreign() const { return m_foreign; }
+    void reset() { *this = Utf8Check(); }
 
 private:
-    bool complete();
+    void complete();
 
     bool m_ok = true;
     bool m_high = false;
-    bool m_evidence = false;
+    bool m_unlikely = false;
+    bool m_strong = false;
+    char32_t m_foreign = 0;
     int m_need = 0;                           // continuation bytes still to come
     int m_length = 0;                         // of the sequence under way
     unsigned char m_low = 0x80, m_top = 0xBF; // the range of the next one
     char32_t m_code = 0;
 };
 
-// The encoding of a whole text's bytes (its marks before line 1 dropped).
-VEZEDAD_EXPORT Encoding encodingOf(QByteArrayView bytes);
+// The kind of one whole line's bytes; foreign, when given, receives
+// Utf8Check::foreign().
+VEZEDAD_EXPORT LineKind kindOf(QByteArrayView bytes, char32_t* foreign = nullptr);
 
-// A reader that drops some of a file's text (fields it does not keep, lines
-// it leaves out) decides the file's encoding on what it keeps, never on
-// what it drops: a save writes only what was kept, and the next read must
-// find the same. So it reads the file as Windows-1252 (every byte one
-// character, nothing lost), gives each value it keeps to a KeptFields, and
-// when that says Utf8, reads each kept value again as UTF-8 (asUtf8).
-//
-// A save runs its fields through one as well: text whose Windows-1252 bytes
-// a read would take for UTF-8 ("Ã©", which reads back as "é") is refused,
-// since the file would not give it back.
-class VEZEDAD_EXPORT KeptFields {
+// A file's encoding from the kinds of the lines a reader keeps, and how each
+// line of it is read.
+class VEZEDAD_EXPORT Decision {
 public:
-    // One field as Windows-1252 text (a sequence never runs from one field
-    // into the next). True when it is the first that tells UTF-8 from
-    // Windows-1252 (see evidence()).
-    bool add(QStringView text);
-    // Ascii when no field held a character beyond ASCII.
+    // The file starts with a UTF-8 mark: it is UTF-8, whatever its lines.
+    void setMarked() { m_marked = true; }
+    bool marked() const { return m_marked; }
+    void add(LineKind kind);
+    // Ascii while no line beyond ASCII was added; Windows1252 once a line
+    // only Windows-1252 reads was (and no mark); else Utf8.
     Encoding encoding() const;
+    // How a line of that kind reads in this file: a line of Paired bytes
+    // reads as UTF-8 in a file of UTF-8 and as Windows-1252 among lines of
+    // Windows-1252; the others always as what they are (Ascii for Ascii).
+    Encoding readAs(LineKind kind) const;
+    // No line added later can change how a line reads.
+    bool settled() const { return m_marked || m_windows; }
 
 private:
-    Utf8Check m_check;
-    QByteArray m_bytes;
+    bool m_marked = false;
+    bool m_windows = false;
+    bool m_high = false;
 };
+
+// What the user is to hear of how a reader read a file's text: its lines
+// read as UTF-8, lines read in another encoding than the file's, lines that
+// could mean two things, characters that a save cannot write. A reader adds
+// each line it keeps that holds a byte above 0x7F; the first few of each
+// sort are named, with a word of theirs as read and as the other encoding
+// would read it.
+class VEZEDAD_EXPORT EncodingNotes {
+public:
+    // A line the reader keeps, by its number in the file, with its kind, the
+    // character a save cannot write (Utf8Check::foreign) and its bytes as
+    // the reader took them (double quotes dropped).
+    void add(qint64 line, LineKind kind, char32_t foreign, QByteArrayView bytes);
+    // The notice for a file so decided, "" when there is nothing to tell
+    // (ASCII, or Windows-1252 alone). fileName names the kind of file
+    // ("Report files"), saving what saves it ("saving this report").
+    QString text(const Decision& decision, const QString& fileName, const QString& saving) const;
+    bool isEmpty() const;
+
+private:
+    struct Lines {
+        qint64 count = 0;
+        QList<qint64> numbers;
+        QByteArray word; // of the first of them
+    };
+    Lines m_kinds[5]; // by LineKind
+    // Lines whose UTF-8 reading holds a character Windows-1252 lacks, by
+    // kind, and the first such character of each.
+    Lines m_foreignBy[5];
+    char32_t m_characters[5] = {};
+};
+
+// "line 4", "lines 2, 3 and 4", "lines 2, 3, 4, 5 and 6 among them": how
+// count lines whose first few numbers are given are named in a sentence.
+VEZEDAD_EXPORT QString namedLines(qint64 count, const QList<qint64>& numbers);
+
+// The decision on a whole text's bytes, each of its lines kept, and its
+// encoding.
+VEZEDAD_EXPORT Decision decisionOf(QByteArrayView bytes);
+VEZEDAD_EXPORT Encoding encodingOf(QByteArrayView bytes);
+// A text's bytes from byte from on as text: from the start, the marks before
+// line 1 dropped; each line read as the decision reads it, line ends kept.
+VEZEDAD_EXPORT QString textOf(QByteArrayView bytes, const Decision& decision, qsizetype from = 0);
 
 // Windows-1252 text (as a read decodes every byte) read as UTF-8 instead; a
 // byte that begins no whole sequence stays as it was.
 VEZEDAD_EXPORT QString asUtf8(QStringView text);
 
 // Why text, saved as subject, would not be given back: a read would take it
-// for UTF-8 (see KeptFields); without a full stop.
+// for UTF-8; without a full stop.
 VEZEDAD_EXPORT QString misreadRefusal(QStringView text, const QString& subject);
 
 // How many of a file's first bytes tell UTF-16 without a mark.
@@ -216,20 +268,36 @@ public:
     // memory is handed over, a short one copied.
     QByteArray takeLine(const Line& line);
 
-    // The text of the line handed out last, in the file's encoding: bytes
+    // The text of the line handed out last, as the rule reads it: bytes
     // are its bytes, or a copy of them with some ASCII characters dropped
     // (its double quotes). Reading Text only.
     //
     // The first line decoded that holds a byte above 0x7F decides the
-    // encoding of the whole file, by one check of the file's bytes from that
-    // line to its end; every line before it is ASCII, which reads the same
-    // either way. So a caller decodes every line that holds such a byte (a
-    // line it takes as bytes is ASCII), and a file of ASCII costs nothing.
+    // encoding of the whole file, by one look at the lines the caller keeps
+    // (see keepOnly) from that line to the end of the file (a look that
+    // stops at the first line only Windows-1252 reads); every line before
+    // it is ASCII, which reads the same either way. Each line is then read
+    // as its own kind reads in that file. So a caller decodes every line
+    // that holds such a byte (a line it takes as bytes is ASCII), and a file
+    // of ASCII costs nothing.
     void decode(const Line& line, QByteArrayView bytes, QString& text);
     void decode(const Line& line, QString& text) { decode(line, line.bytes, text); }
+    // The lines whose bytes decide the file's encoding: those keep says yes
+    // to, given the first bytes of a line (up to kKeptLook, double quotes
+    // dropped); every line without it. A reader that leaves lines out (a
+    // report form's lines that are no records of it) decides on what it
+    // keeps, as the next read of what it saves will. Set before the first
+    // line beyond ASCII is decoded.
+    static constexpr qsizetype kKeptLook = 4096;
+    void keepOnly(std::function<bool(QByteArrayView start)> keep) { m_keep = std::move(keep); }
     // The file's encoding as decided so far: Ascii until a line decoded held
     // a byte above 0x7F (at the end, the file is ASCII).
-    Encoding encoding() const { return m_encoding; }
+    Encoding encoding() const { return m_decided ? m_decision.encoding() : Encoding::Ascii; }
+    const Decision& decision() const { return m_decision; }
+    // The kind of the line decoded last, and the first character of its
+    // UTF-8 reading that Windows-1252 cannot hold (0 for none).
+    LineKind lastKind() const { return m_lastKind; }
+    char32_t lastForeign() const { return m_lastForeign; }
 
     // Bytes read from the file so far.
     qint64 position() const { return m_blockStart + m_len; }
@@ -266,7 +334,12 @@ private:
     bool m_atStart = false; // the next block read is the file's first
     bool m_stopped = false;
     bool m_text = false;
-    Encoding m_encoding = Encoding::Ascii;
+    bool m_decided = false;
+    bool m_marked = false; // the file begins with the mark of UTF-8
+    Decision m_decision;
+    LineKind m_lastKind = LineKind::Ascii;
+    char32_t m_lastForeign = 0;
+    std::function<bool(QByteArrayView)> m_keep;
     std::function<bool(qint64)> m_onBlock;
     Digest* m_digest = nullptr;
 };
@@ -350,8 +423,9 @@ VEZEDAD_EXPORT bool isBlank(QStringView line);
 // ---- text these files cannot hold -------------------------------------------
 
 // Where text holds the first character that a field of these files cannot
-// hold ("|", which separates fields; CR or LF, which end records; anything
-// outside Windows-1252), or -1 when it can be written.
+// hold ("|", which separates fields; CR or LF, which end records; a double
+// quote, which every read drops; anything outside Windows-1252), or -1 when
+// it can be written.
 VEZEDAD_EXPORT qsizetype refusedAt(QStringView text);
 // Why: subject + " holds ..." naming that character and why the file cannot
 // hold it, without a full stop; empty when text can be written.
@@ -364,10 +438,10 @@ VEZEDAD_EXPORT QString refusal(QStringView text, const QString& subject);
 // commit (FileWriter: a failure anywhere leaves the old file as it was).
 // A field holding text the file cannot hold raises 380 with refusal's
 // message and leaves the old file; refusedRecord and refusedField then say
-// where it was. So does commit when a read of the new file would take its
-// bytes for UTF-8 and give back other text (see KeptFields), naming the
-// field that would tell it, or when the file would begin with what a read
-// takes for the mark of UTF-8 or UTF-16.
+// where it was. So does commit when a read of the new file, deciding by the
+// rule of the encodings, would take a record's bytes for UTF-8 and give back
+// other text, naming the field, or when the file would begin with what a
+// read takes for the mark of UTF-8 or UTF-16.
 class VEZEDAD_EXPORT RecordWriter {
 public:
     // Report files end every field with "|"; the product list only
@@ -410,11 +484,11 @@ private:
     Bars m_bars;
     std::unique_ptr<FileWriter> m_file;
     Digest m_digest;
-    // How a read would decide the file: the first record that would tell it
-    // UTF-8, kept to name the field at commit.
-    Utf8Check m_check;
-    QByteArray m_evidenceRecord;
-    qint64 m_evidenceNumber = 0;
+    // How a read would decide the file, and the first record of each kind
+    // that a read could take for UTF-8, kept to name the field at commit.
+    Decision m_decision;
+    QByteArray m_utf8Record, m_pairedRecord;
+    qint64 m_utf8Number = 0, m_pairedNumber = 0;
     QByteArray m_start; // the file's first bytes, which may read as a mark
     std::optional<FileStamp> m_placed;
     QByteArray m_record;

@@ -415,6 +415,33 @@ ValidationResultPtr checkFieldSeparator(QByteArrayView line, Pieces& pieces) {
     return finding;
 }
 
+// What the run found of the file's text, by the rule every reader of report
+// files reads it with: a file whose text is not Windows-1252 ("ANSI"), the
+// files' own, reaches the filing office as other text than it means. A
+// warning that names the lines and a word of them as each encoding reads
+// it, with the characters Windows-1252 lacks written as their numbers (the
+// exception report is Windows-1252 text); none for ASCII or Windows-1252.
+ValidationResultPtr checkEncoding(const QString& path, const ReportFile::Decision& decision,
+                                  const ReportFile::EncodingNotes& notes) {
+    const QString told = notes.text(decision, QStringLiteral("Report files"),
+                                    QStringLiteral("opening the file in its form and saving it"));
+    if (told.isEmpty()) return nullptr;
+    QString message;
+    const QList<uint> characters = told.toUcs4();
+    for (const uint c : characters) {
+        const QString one = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+        message += Cp1252::canEncode(one)
+                       ? one
+                       : QStringLiteral("[U+%1]").arg(QString::number(c, 16).toUpper().rightJustified(4, u'0'));
+    }
+    ValidationResultPtr finding = modGlobals::New_ValidationResult(zrfFileName, -1, Globals::FSO().GetFileName(path),
+                                                                   valcInvalidValue, kvesWarning);
+    detail::ResultAccess::setMessage(*finding, QStringLiteral("The filing office reads report files as Windows-1252 "
+                                                              "(\"ANSI\") text, and this one is not all so. ") +
+                                                   message);
+    return finding;
+}
+
 ValidationResultPtr checkFileName(const QString& path, qint32 formType) {
     const QString prefix = ZelReport::Prefix(formType);
     const QString name = Globals::FSO().GetFileName(path);
@@ -737,6 +764,24 @@ FileValidationResultPtr Validator::ValidateFile(const QString& strFilePath, qint
             file.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch());
         detail::ResultAccess::setSource(*fileResult, reportSource);
         FieldRules::YearSource& year = reportSource->year();
+        // A file in UTF-16 holds a NUL beside every character: its records
+        // would be checked as other text than they are. It is told instead,
+        // as the readers of report files refuse it, with what to do.
+        {
+            char start[ReportFile::kUtf16Look];
+            const qint64 read = file.read(start, sizeof start);
+            if (read < 0 || !file.seek(0)) ReportFile::raiseReadError(file);
+            try {
+                ReportFile::refuseUtf16(QByteArrayView(start, read), strFilePath);
+            } catch (const ErrorInfo& error) {
+                const ValidationResultPtr utf16 = modGlobals::New_ValidationResult(
+                    zrfFileName, -1, Globals::FSO().GetFileName(strFilePath), valcInvalidValue, kvesTerminal);
+                detail::ResultAccess::setMessage(*utf16, error.Description());
+                wholeFile->Add(utf16);
+                fileResult->Add(wholeFile);
+                return fileResult;
+            }
+        }
         ReportFile::LineReader reader(file);
 
         // A listener that does nothing should cost nothing: without one the
@@ -747,6 +792,9 @@ FileValidationResultPtr Validator::ValidateFile(const QString& strFilePath, qint
         qint32 recordNumber = 0;
         bool cancel = false;
         char delimiter = 0;
+        // The file's text, judged as the readers of report files judge it.
+        ReportFile::Decision decision;
+        ReportFile::EncodingNotes notes;
         QByteArray scratch;
         Pieces pieces;
         Findings findings;
@@ -761,6 +809,12 @@ FileValidationResultPtr Validator::ValidateFile(const QString& strFilePath, qint
             if (!split) cleaned = ReportLines::cleanLine(line.bytes, scratch);
             if (cleaned.isEmpty()) continue;
             ++recordNumber;
+            if (!isAscii(cleaned)) {
+                char32_t foreign = 0;
+                const ReportFile::LineKind kind = ReportFile::kindOf(cleaned, &foreign);
+                decision.add(kind);
+                notes.add(line.number, kind, foreign, cleaned);
+            }
 
             if (recordNumber == 1) {
                 // The separator of the whole run; every one it can be is one byte.
@@ -823,6 +877,8 @@ FileValidationResultPtr Validator::ValidateFile(const QString& strFilePath, qint
         }
 
         detail::ResultAccess::setRecordCount(*fileResult, recordNumber);
+        if (reader.decision().marked()) decision.setMarked();
+        if (const ValidationResultPtr text = checkEncoding(strFilePath, decision, notes)) wholeFile->Add(text);
         if (!wholeFile->IsValid()) fileResult->Add(wholeFile);
         return fileResult;
     };

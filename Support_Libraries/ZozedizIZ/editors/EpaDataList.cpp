@@ -1,6 +1,7 @@
 #include "ZozedizIZ/editors/EpaDataList.h"
 
 #include "Vezedad/foundation/Configuration.h"
+#include "Vezedad/foundation/Cp1252.h"
 #include "Vezedad/foundation/ErrorInfo.h"
 #include "Vezedad/foundation/FileSystemObject.h"
 #include "Vezedad/foundation/Globals.h"
@@ -234,7 +235,7 @@ qint32 EpaDataList::Read() {
     m_byKey.clear();
     m_skippedLines = 0;
     m_extraFieldLines = 0;
-    m_readUtf8 = false;
+    m_encodingNotice.clear();
     m_readError.clear();
     m_readErrorNumber = 0;
     m_known.reset();
@@ -251,7 +252,7 @@ qint32 EpaDataList::Read() {
     // One sort for the whole file: the keys are distinct, so the order is the
     // same as adding the lines one by one.
     sortByKey(m_items);
-    m_noticeTold = m_skippedLines == 0 && m_extraFieldLines == 0 && m_readError.isEmpty() && !m_readUtf8;
+    m_noticeTold = m_skippedLines == 0 && m_extraFieldLines == 0 && m_readError.isEmpty() && m_encodingNotice.isEmpty();
     m_dirty = false;
     return Count();
 }
@@ -275,6 +276,8 @@ void EpaDataList::readFile() {
     // keeps, never on lines it skips or the text after a name, which a save
     // leaves out of the file.
     bool high = false;
+    ReportFile::EncodingNotes notes;
+    QByteArray kept;
     while (reader.next(raw)) {
         try {
             high = ReportFile::decode(raw.bytes, line) || high;
@@ -297,6 +300,15 @@ void EpaDataList::readFile() {
             }
             if (extraText) ++m_extraFieldLines;
             const QString key = normalised.isNull() ? number : normalised;
+            if (high) {
+                kept.resize(0);
+                Vezedad::Cp1252::append(key, kept);
+                kept += '|';
+                Vezedad::Cp1252::append(name, kept);
+                char32_t foreign = 0;
+                const ReportFile::LineKind kind = ReportFile::kindOf(kept, &foreign);
+                notes.add(raw.number, kind, foreign, kept);
+            }
             const QString folded = foldedKey(key);
             const auto found = m_byKey.find(folded);
             if (found != m_byKey.end()) {
@@ -312,35 +324,57 @@ void EpaDataList::readFile() {
             ++m_skippedLines;
         }
     }
-    if (high && keptEncoding() == ReportFile::Encoding::Utf8) {
-        // Read again as UTF-8, each product under its number as UTF-8 reads
-        // it (registration numbers are ASCII, so nearly always the same).
+    const ReportFile::Decision decision = high ? keptDecision(reader.decision().marked()) : ReportFile::Decision();
+    if (decision.encoding() != ReportFile::Encoding::Ascii) {
+        // The products that read as UTF-8 are read again so, each under its
+        // number as UTF-8 reads it (registration numbers are ASCII, so
+        // nearly always the same).
         m_byKey.clear();
         std::vector<Entry> items;
         items.swap(m_items);
         for (Entry& e : items) {
-            e.item->m_epaRegNumber = ReportFile::asUtf8(e.item->m_epaRegNumber);
-            e.item->m_productName = ReportFile::asUtf8(e.item->m_productName);
-            e.key = e.item->m_epaRegNumber;
+            kept.resize(0);
+            Vezedad::Cp1252::append(e.item->m_epaRegNumber, kept);
+            kept += '|';
+            Vezedad::Cp1252::append(e.item->m_productName, kept);
+            if (decision.readAs(ReportFile::kindOf(kept)) == ReportFile::Encoding::Utf8) {
+                e.item->m_epaRegNumber = ReportFile::asUtf8(e.item->m_epaRegNumber);
+                e.item->m_productName = ReportFile::asUtf8(e.item->m_productName);
+                e.key = e.item->m_epaRegNumber;
+            }
             const QString folded = foldedKey(e.key);
             if (m_byKey.contains(folded)) continue;
             m_byKey.insert(folded, e);
             m_items.push_back(std::move(e));
         }
-        m_readUtf8 = true;
+        m_encodingNotice =
+            notes.text(decision, QStringLiteral("Product list files"), QStringLiteral("saving the list"));
     }
     m_known = ReportFile::FileStamp::withDigest(m_filePath, digest.value());
 }
 
-Vezedad::ReportFile::Encoding EpaDataList::keptEncoding(const Entry** evidence) const {
-    Vezedad::ReportFile::KeptFields kept;
+Vezedad::ReportFile::Decision EpaDataList::keptDecision(bool marked, const Entry** misread) const {
+    namespace ReportFile = Vezedad::ReportFile;
+    ReportFile::Decision decision;
+    if (marked) decision.setMarked();
+    const Entry *utf8 = nullptr, *paired = nullptr;
+    QByteArray line;
     for (const Entry& e : m_items) {
-        const bool first = kept.add(e.item->EpaRegNumber());
-        if (kept.add(e.item->ProductName()) || first) {
-            if (evidence) *evidence = &e;
-        }
+        line.resize(0);
+        // Text the file cannot hold is refused by the save, naming it.
+        if (!Vezedad::Cp1252::append(e.item->EpaRegNumber(), line)) continue;
+        line += '|';
+        if (!Vezedad::Cp1252::append(e.item->ProductName(), line)) continue;
+        const ReportFile::LineKind kind = ReportFile::kindOf(line);
+        decision.add(kind);
+        if (kind == ReportFile::LineKind::Utf8 && !utf8) utf8 = &e;
+        if (kind == ReportFile::LineKind::Paired && !paired) paired = &e;
     }
-    return kept.encoding();
+    if (misread) {
+        if (decision.readAs(ReportFile::LineKind::Paired) != ReportFile::Encoding::Utf8) paired = nullptr;
+        *misread = !paired || (utf8 && utf8 < paired) ? utf8 : paired;
+    }
+    return decision;
 }
 
 bool EpaDataList::Save() {
@@ -349,12 +383,13 @@ bool EpaDataList::Save() {
         checkWritable();
         // Names whose Windows-1252 bytes a read would take for UTF-8 would
         // come back as other names.
-        const Entry* evidence = nullptr;
-        if (keptEncoding(&evidence) == Vezedad::ReportFile::Encoding::Utf8 && evidence)
+        const Entry* misread = nullptr;
+        keptDecision(false, &misread);
+        if (misread)
             throw Vezedad::ErrorInfo(Vezedad::errInvalidPropertyValue,
-                                     Vezedad::ReportFile::misreadRefusal(evidence->item->ProductName(),
+                                     Vezedad::ReportFile::misreadRefusal(misread->item->ProductName(),
                                                                          QStringLiteral("The name of product ") +
-                                                                             evidence->item->EpaRegNumber()),
+                                                                             misread->item->EpaRegNumber()),
                                      kProject);
         stamp = Vezedad::ReportFile::replaceChecked(
             m_filePath, m_known,
@@ -422,11 +457,8 @@ QString EpaDataList::TakeReadNotice() {
                QStringLiteral("\r\n\r\nThe list starts empty, and it cannot be saved over that file until the file "
                               "can be read again (then choose Reload).");
     QStringList notes;
-    if (m_readUtf8)
-        notes << QStringLiteral("The product list file ") + m_filePath +
-                     QStringLiteral(" is UTF-8 (Unicode) text and was read as such. The list is saved as "
-                                    "Windows-1252 (\"ANSI\") text, and a character that Windows-1252 cannot hold is "
-                                    "named before anything is saved.");
+    if (!m_encodingNotice.isEmpty())
+        notes << QStringLiteral("The product list file ") + m_filePath + QStringLiteral(":\r\n") + m_encodingNotice;
     if (m_skippedLines > 0)
         notes << QString::number(m_skippedLines) +
                      (m_skippedLines == 1 ? QStringLiteral(" line") : QStringLiteral(" lines")) +

@@ -142,10 +142,12 @@ private:
     void removeAt(qsizetype index);
     void checkWritable() const;
     void readFile();
-    // How a read decides the list's file: on its numbers and names, each a
-    // field of its own. evidence (may be null) gets the product whose text
-    // first told UTF-8 from Windows-1252.
-    Vezedad::ReportFile::Encoding keptEncoding(const Entry** evidence = nullptr) const;
+    // How a read decides the list's file by the rule of the encodings: on
+    // its numbers and names, each product a line of them as a save writes
+    // it (marked: the file begins with the mark of UTF-8). misread (may be
+    // null) gets the first product a read of the saved list would give back
+    // as other text.
+    Vezedad::ReportFile::Decision keptDecision(bool marked, const Entry** misread = nullptr) const;
 
     std::vector<Entry> m_items;    // in ascending ordinal order of key
     QHash<QString, Entry> m_byKey; // case-folded key -> entry
@@ -153,7 +155,7 @@ private:
     bool m_dirty = false;
     qint32 m_skippedLines = 0;
     qint32 m_extraFieldLines = 0;
-    bool m_readUtf8 = false; // the last read found the file in UTF-8
+    QString m_encodingNotice; // how the last read read the file's text
     bool m_noticeTold = true;
     // The file as last read or written (the null stamp: there was none);
     // none when it could not be read.

@@ -47,10 +47,10 @@ private slots:
     void anyTextIsStored_data();
     void anyTextIsStored();
     void reportYearIsWrittenAtOnce();
-    void badStoredValues_data();
-    void badStoredValues();
-    void damagedReportYearReadsAsNone_data();
-    void damagedReportYearReadsAsNone();
+    void unreadableSettingsAreToldAtStart_data();
+    void unreadableSettingsAreToldAtStart();
+    void unreadableSettingsFileIsPutAside_data();
+    void unreadableSettingsFileIsPutAside();
     void refusedEverywhereStaysPending();
     void unsavedSettingIsToldOnce_data();
     void unsavedSettingIsToldOnce();

@@ -1425,11 +1425,17 @@ void tst_foundation::firstLineIsReadOnItsOwn_data() {
                                           << QStringLiteral("abc") << false << QString();
     QTest::newRow("byte-order mark, at the bound")
         << QByteArray("\xEF\xBB\xBF") + QByteArray(10000, 'x') << QString(10000, u'x') << false << QString();
-    // The file's encoding decides: UTF-8 when every byte above 0x7F in it is.
+    // The line reads as the rule of the encodings reads it: UTF-8 bytes that
+    // Windows-1252 text hardly makes are UTF-8 whatever follows; bytes that
+    // could be either read as the rest of the file does.
     QTest::newRow("UTF-8") << QByteArray("CAF\xC3\x89|\r\nx\xE2\x82\xAC") << QStringLiteral("CAF\u00C9|") << false
                            << QString();
     QTest::newRow("UTF-8 in the line, Windows-1252 after it")
-        << QByteArray("CAF\xC3\x89|\r\nx\x80") << QStringLiteral("CAF\u00C3\u2030|") << false << QString();
+        << QByteArray("CAF\xC3\x89|\r\nx\x80") << QStringLiteral("CAF\u00C9|") << false << QString();
+    QTest::newRow("either in the line, Windows-1252 after it")
+        << QByteArray("MU\xC3\x91OZ|\r\nx\x80") << QStringLiteral("MU\u00C3\u2018OZ|") << false << QString();
+    QTest::newRow("either in the line, UTF-8 after it")
+        << QByteArray("MU\xC3\x91OZ|\r\nx\xE2\x82\xAC") << QStringLiteral("MU\u00D1OZ|") << false << QString();
 }
 
 void tst_foundation::firstLineIsReadOnItsOwn() {

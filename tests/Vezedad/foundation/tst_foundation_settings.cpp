@@ -186,44 +186,141 @@ void tst_foundation::reportYearIsWrittenAtOnce() {
     QCOMPARE(stored(HKEY_LOCAL_MACHINE, QStringLiteral("ReportYear")), QVariant(2024));
 }
 
-void tst_foundation::badStoredValues_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QVariant>("value");
-    QTest::addColumn<int>("number");
-    QTest::newRow("colour as text") << QStringLiteral("BackColor") << QVariant(QStringLiteral("blue"))
-                                    << int(rtTypeMismatch);
-    QTest::newRow("colour beyond 32 bits")
-        << QStringLiteral("BackColor") << QVariant(QStringLiteral("3e9")) << int(rtOverflow);
-    QTest::newRow("colour beyond any number")
-        << QStringLiteral("BackColor") << QVariant(QStringLiteral("1e999")) << int(rtOverflow);
-    QTest::newRow("colour as infinity") << QStringLiteral("BackColor") << QVariant(QStringLiteral("inf"))
-                                        << int(rtTypeMismatch);
-    QTest::newRow("prompt not boolean") << QStringLiteral("ShowPrompt") << QVariant(QStringLiteral("maybe"))
-                                        << int(rtTypeMismatch);
+// A settings file of valid JSON that holds a value the program cannot read
+// (stored without its kind, data of another kind, a year that is no number,
+// a color that is none, a prompt neither shown nor hidden) is told at start,
+// naming the file and the setting: the file is kept as it was beside it, a
+// new file holds the settings that could be read, and the setting reads as
+// its built-in value, without an error at every read.
+void tst_foundation::unreadableSettingsAreToldAtStart_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("told"); // the setting, as the box names it
+    const auto hive = [](const QByteArray& values) {
+        return "{\"SOFTWARE\\\\ZIDIVO\":{\"Host\":{\"type\":1,\"data\":\"h\"}," + values + "}}";
+    };
+    QTest::newRow("a year without its kind")
+        << hive("\"ReportYear\":2023")
+        << QStringLiteral("\"ReportYear\" (stored as 2023, which is not a value of a kind the settings hold)");
+    QTest::newRow("a number stored as text")
+        << hive("\"ReportYear\":{\"type\":4,\"data\":\"2023\"}")
+        << QStringLiteral("\"ReportYear\" (stored as {\"data\":\"2023\",\"type\":4}, which is not a value of a kind "
+                          "the settings hold)");
+    QTest::newRow("a kind the settings do not know")
+        << hive("\"BackColor\":{\"type\":\"4\",\"data\":7}") << QStringLiteral("\"BackColor\" (stored as");
+    QTest::newRow("a year in words") << hive("\"ReportYear\":{\"type\":1,\"data\":\"twenty\"}")
+                                     << QStringLiteral("\"ReportYear\" (\"twenty\" is no report year)");
+    QTest::newRow("a year beyond 16 bits") << hive("\"ReportYear\":{\"type\":4,\"data\":70000}")
+                                           << QStringLiteral("\"ReportYear\" (70000 is no report year)");
+    QTest::newRow("a color as text") << hive("\"BackColor\":{\"type\":1,\"data\":\"blue\"}")
+                                     << QStringLiteral("\"BackColor\" (\"blue\" is no whole number)");
+    QTest::newRow("a color beyond 32 bits") << hive("\"backcolor\":{\"type\":1,\"data\":\"3e9\"}")
+                                            << QStringLiteral("\"backcolor\" (\"3e9\" is no whole number)");
+    QTest::newRow("a color as infinity") << hive("\"BackColor\":{\"type\":1,\"data\":\"inf\"}")
+                                         << QStringLiteral("\"BackColor\" (\"inf\" is no whole number)");
+    QTest::newRow("a prompt neither shown nor hidden")
+        << hive("\"ShowPrompt\":{\"type\":1,\"data\":\"maybe\"}")
+        << QStringLiteral("\"ShowPrompt\" (\"maybe\" is neither True nor False)");
+    // A name is read in its first spelling: the other spelling of one that
+    // cannot be read does not come to light once the file is put aside.
+    QTest::newRow("two spellings, the one read unreadable")
+        << hive("\"REPORTYEAR\":2023,\"ReportYear\":{\"type\":4,\"data\":2019}")
+        << QStringLiteral("\"REPORTYEAR\" (stored as 2023");
+    QTest::newRow("a key that holds no settings")
+        << QByteArray("{\"SOFTWARE\\\\ZIDIVO\":[1,2],\"Other\":{\"Host\":{\"type\":1,\"data\":\"h\"}}}")
+        << QStringLiteral("the key \"SOFTWARE\\ZIDIVO\" ([1,2], which holds no settings)");
 }
-void tst_foundation::badStoredValues() {
-    QFETCH(QString, name);
-    QFETCH(QVariant, value);
-    QFETCH(int, number);
-    store(HKEY_CURRENT_USER, name, value);
-    const ErrorInfo e = TestSupport::raisedBy([&] {
-        if (name == QLatin1String("BackColor"))
-            Globals::Configuration().BackColor();
-        else
-            Globals::Configuration().ShowPrompt();
-    });
-    QCOMPARE(e.Number(), number);
+void tst_foundation::unreadableSettingsAreToldAtStart() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, told);
+    const QString path = hiveFile(HKEY_CURRENT_USER);
+    QDir().mkpath(TestSupport::userConfigDir());
+    TestSupport::writeFile(path, file);
+    Globals::Release();
+    {
+        TestSupport::UiScript ui;
+        ui.expectBox();
+        Configuration& c = Globals::Configuration();
+        QCOMPARE(c.ReportYear(), qint16(0));
+        QCOMPARE(c.BackColor(), 16777120);
+        QVERIFY(c.ShowPrompt());
+        QCOMPARE(ui.boxes().size(), 1);
+        QCOMPARE(ui.boxes().at(0).title, QStringLiteral("Settings"));
+        const QString prompt = ui.boxes().at(0).prompt;
+        QVERIFY2(prompt.startsWith(QStringLiteral("The settings file ") + path +
+                                   QStringLiteral(" holds a setting that could not be read: ")) &&
+                     prompt.contains(told) &&
+                     prompt.endsWith(QStringLiteral(" kept as ") + path + QStringLiteral(".damaged.")),
+                 qPrintable(prompt));
+    }
+    // Kept whole; the new file holds what could be read.
+    QCOMPARE(TestSupport::readFile(path + QStringLiteral(".damaged")), file);
+    const QByteArray now = hiveBytes(HKEY_CURRENT_USER);
+    QVERIFY2(now.contains("\"h\"") && !now.contains("2023") && !now.contains("2019") && !now.contains("maybe") &&
+                 !now.contains("blue"),
+             now.constData());
+    // A change now replaces the sound file only; the next start says nothing.
+    Globals::Configuration().setReportYear(2021);
+    QCOMPARE(TestSupport::readFile(path + QStringLiteral(".damaged")), file);
+    Globals::Release();
+    TestSupport::UiScript quiet;
+    QCOMPARE(Globals::Configuration().ReportYear(), qint16(2021));
 }
 
-void tst_foundation::damagedReportYearReadsAsNone_data() {
-    QTest::addColumn<QVariant>("value");
-    QTest::newRow("text") << QVariant(QStringLiteral("twenty"));
-    QTest::newRow("beyond 16 bits") << QVariant(70000);
+// A settings file that exists but cannot be read (a folder in its place,
+// a file of another user that only that user may read) is told at start,
+// naming it and why; it is put aside under the damaged file's name, never
+// written over, and a new file takes the run's settings.
+void tst_foundation::unreadableSettingsFileIsPutAside_data() {
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a folder in its place") << true;
+    QTest::newRow("another user's file") << false;
 }
-void tst_foundation::damagedReportYearReadsAsNone() {
-    QFETCH(QVariant, value);
-    store(HKEY_CURRENT_USER, QStringLiteral("ReportYear"), value);
-    QCOMPARE(Globals::Configuration().ReportYear(), qint16(0));
+void tst_foundation::unreadableSettingsFileIsPutAside() {
+    QFETCH(bool, folder);
+    const QString path = hiveFile(HKEY_CURRENT_USER);
+    QDir().mkpath(TestSupport::userConfigDir());
+    const QByteArray other = R"({"SOFTWARE\\ZIDIVO":{"ReportYear":{"type":4,"data":2019}}})";
+    if (folder) {
+        QVERIFY(QDir().mkpath(path));
+        TestSupport::writeFile(path + QStringLiteral("/inside.txt"), "kept");
+    } else {
+        TestSupport::writeFile(path, other);
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    }
+    Globals::Configuration(); // its resource folder made as the test's own user
+    QVERIFY(QFile::setPermissions(TestSupport::userConfigDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                                    QFile::ReadOther | QFile::WriteOther |
+                                                                    QFile::ExeOther));
+    auto restore = qScopeGuard([] {
+        QFile::setPermissions(TestSupport::userConfigDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    std::unique_ptr<TestSupport::AnotherUser> user;
+    if (!folder) {
+        user = std::make_unique<TestSupport::AnotherUser>();
+        if (!user->ok()) QSKIP("needs root to act as a user who may not read the file");
+    }
+    Globals::Release();
+    {
+        TestSupport::UiScript ui;
+        ui.expectBox();
+        QCOMPARE(Globals::Configuration().ReportYear(), qint16(0));
+        QCOMPARE(ui.boxes().size(), 1);
+        const QString prompt = ui.boxes().at(0).prompt;
+        QVERIFY2(prompt.startsWith(QStringLiteral("The settings file ") + path + QStringLiteral(" cannot be read (")) &&
+                     prompt.endsWith(QStringLiteral("It is put aside as ") + path +
+                                     QStringLiteral(".damaged, and a new settings file takes its place.")),
+                 qPrintable(prompt));
+        Globals::Configuration().setReportYear(2022);
+        QCOMPARE(ui.boxes().size(), 1);
+    }
+    Globals::Release();
+    QCOMPARE(Globals::Configuration().ReportYear(), qint16(2022));
+    Globals::Release();
+    user.reset();
+    if (folder)
+        QCOMPARE(TestSupport::readFile(path + QStringLiteral(".damaged/inside.txt")), QByteArray("kept"));
+    else
+        QCOMPARE(TestSupport::readFile(path + QStringLiteral(".damaged")), other);
 }
 
 void tst_foundation::refusedEverywhereStaysPending() {
@@ -357,7 +454,8 @@ void tst_foundation::damagedHiveFileReadsAsEmpty() {
     QVERIFY2(ui.boxes().at(1).prompt.endsWith(second + QLatin1Char('.')), qPrintable(ui.boxes().at(1).prompt));
 }
 
-// Values of the wrong JSON shape, as a hand-edited hive may hold them.
+// Values of the wrong JSON shape, as a hand-edited hive may hold them, are
+// told at start, and read as missing: the other file's value holds.
 void tst_foundation::malformedValuesCountAsMissing_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("value");
@@ -380,28 +478,39 @@ void tst_foundation::malformedValuesCountAsMissing() {
     f.write("{\"SOFTWARE\\\\ZIDIVO\": {\"" + name.toLatin1() + "\": " + value + "}}");
     f.close();
     QVERIFY(!stored(HKEY_CURRENT_USER, name).isValid());
+    TestSupport::UiScript ui;
+    ui.expectBox();
     Configuration& c = Globals::Configuration();
     if (name == QLatin1String("Host"))
         QCOMPARE(c.Host(), QStringLiteral("machine.example"));
     else
         QCOMPARE(c.BackColor(), 7);
+    QVERIFY2(ui.boxes().value(0).prompt.contains(QLatin1Char('"') + name + QStringLiteral("\" (stored as ")),
+             qPrintable(ui.boxes().value(0).prompt));
 }
 
 // A settings file that is no regular file reads as unreadable at once: the
-// built-in defaults hold and nothing is written over it.
+// built-in defaults hold, it is put aside, told, and nothing is written
+// over it.
 void tst_foundation::hiveThatIsNoFileIsNotWaitedOn() {
     QDir().mkpath(TestSupport::userConfigDir());
     const QString hive = hiveFile(HKEY_CURRENT_USER);
     TestSupport::makeFifo(hive);
     QString host;
+    TestSupport::UiScript ui;
+    ui.expectBox();
     QVERIFY(TestSupport::endsWithoutWaiting([&] { host = Globals::Configuration().Host(); }, hive));
     QCOMPARE(host, Configuration::DefaultHost());
+    QTRY_COMPARE(ui.boxes().size(), 1); // told on the thread of the windows
+    QVERIFY2(ui.boxes().value(0).prompt.contains(QStringLiteral("It is put aside as ") + hive),
+             qPrintable(ui.boxes().value(0).prompt));
+    const QString aside = hive + QStringLiteral(".damaged");
+    QVERIFY(QFileInfo(aside).exists() && !QFileInfo(aside).isFile());
     TestSupport::blockMachineSettings();
-    QVERIFY(TestSupport::endsWithoutWaiting(
-        [&] { TestSupport::raisedBy([] { store(HKEY_CURRENT_USER, QStringLiteral("Host"), QStringLiteral("h")); }); },
-        hive));
-    QVERIFY(!QFileInfo(hive).isFile());
-    QFile::remove(hive);
+    store(HKEY_CURRENT_USER, QStringLiteral("Host"), QStringLiteral("h"));
+    QCOMPARE(stored(HKEY_CURRENT_USER, QStringLiteral("Host")), QVariant(QStringLiteral("h")));
+    QVERIFY(QFileInfo(aside).exists() && !QFileInfo(aside).isFile());
+    QFile::remove(aside);
 }
 
 // Writers on other threads (and, through the lock file, in other

@@ -10,6 +10,8 @@
 #include "Vezedad/ui/Ui.h"
 #include "Vezedad/validation/Validator.h"
 
+#include <QScopeGuard>
+
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -416,88 +418,116 @@ private Q_SLOTS:
         QDir(folder).removeRecursively();
     }
 
-    // An identity file in Windows-1252 whose bytes happen to form UTF-8 (a
-    // capital with an accent before typographic punctuation) is read as
-    // Windows-1252, and the identity's own saves, at a year change and at
-    // exit, write it back byte for byte; nothing is told. One in UTF-8 is
-    // read as such and told once per read; its saves write Windows-1252.
+    // An identity file in Windows-1252 is read as such, and the identity's
+    // own saves, at a year change and at exit, write it back byte for byte;
+    // nothing is told, not even where a phonetic sign makes it well-made
+    // UTF-8 ("JOSÉ’S"). One in UTF-8 is read as such, a word of it named as
+    // read and as Windows-1252 would read it, told once per read; its saves
+    // write Windows-1252.
     void identityKeepsItsBytes_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("business");
         QTest::addColumn<QString>("applicator");
         QTest::addColumn<QByteArray>("saved");
+        // What the user hears after the file's name, "" for nothing.
+        QTest::addColumn<QString>("notice");
+        const QString savedSo =
+            QStringLiteral(" Identity files are Windows-1252 (\"ANSI\") text: the next save of the identity (also the "
+                           "one when the report year changes or the program ends) writes it so.");
         const QByteArray josesPest("JOS\xC9\x92S PEST|12345|C1234567|R12345|5551234567|N|||||12345R12345C1234567|"
                                    "AMANH\xC3\x94 SILVA|E@X.COM|ENDOFIDENTITY|\r\n");
         QTest::newRow("Windows-1252") << josesPest << QStringLiteral("JOS\u00C9\u2019S PEST")
-                                      << QStringLiteral("AMANH\u00C3\u201D SILVA") << josesPest;
+                                      << QStringLiteral("AMANH\u00C3\u201D SILVA") << josesPest << QString();
         // Neither can be typed, but what the file holds stays in it.
         const QByteArray unusual("ACME\tLAWN\x7F\x81\x8D\x8F\x90\x9D|12345|C1234567|R12345|555\t1234|N|||||"
                                  "12345R12345C1234567|AL\x81 ROE|E@X.COM|ENDOFIDENTITY|\r\n");
         QTest::newRow("tab, DEL and the undefined bytes")
             << unusual << QStringLiteral("ACME\tLAWN\u007F\u0081\u008D\u008F\u0090\u009D")
-            << QStringLiteral("AL\u0081 ROE") << unusual;
+            << QStringLiteral("AL\u0081 ROE") << unusual << QString();
         QTest::newRow("UTF-8")
             << QByteArray("CAF\xC3\x89 \xC3\x9ANO|12345|C1234567|R12345|5551234567|N|||||12345R12345C1234567|"
                           "JOS\xE2\x80\x99S SILVA|E@X.COM|ENDOFIDENTITY|\r\n")
             << QStringLiteral("CAF\u00C9 \u00DANO") << QStringLiteral("JOS\u2019S SILVA")
             << QByteArray("CAF\xC9 \xDANO|12345|C1234567|R12345|5551234567|N|||||12345R12345C1234567|"
-                          "JOS\x92S SILVA|E@X.COM|ENDOFIDENTITY|\r\n");
+                          "JOS\x92S SILVA|E@X.COM|ENDOFIDENTITY|\r\n")
+            << QStringLiteral("It is UTF-8 (Unicode) text and was read as such: line 1 reads \"CAF\u00C9 \u00DANO\", "
+                              "which as Windows-1252 text would be \"CAF\u00C3\u2030 \u00C3\u0161NO\".") +
+                   savedSo;
+        // Names of Spanish, German and Nordic letters alone: UTF-8.
+        QTest::newRow("MU\u00D1OZ, J\u00D6RG")
+            << QByteArray("MU\xC3\x91OZ LAWN|12345|C1234567|R12345|5551234567|N|||||12345R12345C1234567|"
+                          "J\xC3\x96RG \xC3\x85STR\xC3\x96M|E@X.COM|ENDOFIDENTITY|\r\n")
+            << QStringLiteral("MU\u00D1OZ LAWN") << QStringLiteral("J\u00D6RG \u00C5STR\u00D6M")
+            << QByteArray("MU\xD1OZ LAWN|12345|C1234567|R12345|5551234567|N|||||12345R12345C1234567|"
+                          "J\xD6RG \xC5STR\xD6M|E@X.COM|ENDOFIDENTITY|\r\n")
+            << QStringLiteral("It is UTF-8 (Unicode) text and was read as such: line 1 reads \"MU\u00D1OZ LAWN\", "
+                              "which as Windows-1252 text would be \"MU\u00C3\u2018OZ LAWN\".") +
+                   savedSo;
         // The encoding is decided on what the identity keeps: a byte in a
         // field or line it drops never makes a UTF-8 file Windows-1252 (the
         // next save drops that byte, and the one after reads UTF-8), and a
         // double quote, which a read drops, never breaks a sequence.
+        const QString cafe = QStringLiteral("It is UTF-8 (Unicode) text and was read as such: line 1 reads "
+                                            "\"CAF\u00C9\", which as Windows-1252 text would be \"CAF\u00C3\u2030\".") +
+                             savedSo;
         QTest::newRow("UTF-8 with Windows-1252 where nothing is kept")
             << QByteArray("CAF\xC3\x89|12345|C1234567|R12345|5551234567|N|\xE9|||\xE9|x\xE9|AL ROE|E@X.COM|"
                           "ENDOFIDENTITY|\xE9|\r\n\xE9\r\n")
             << QStringLiteral("CAF\u00C9") << QStringLiteral("AL ROE")
             << QByteArray("CAF\xC9|12345|C1234567|R12345|5551234567|N|||||12345R12345C1234567|AL ROE|E@X.COM|"
-                          "ENDOFIDENTITY|\r\n");
+                          "ENDOFIDENTITY|\r\n")
+            << cafe;
         QTest::newRow("a double quote inside a sequence")
             << QByteArray("CAF\xC3\"\x89|12345|C1234567|R12345|5551234567|N|||||12345R12345C1234567|AL ROE|E@X.COM|"
                           "ENDOFIDENTITY|\r\n")
             << QStringLiteral("CAF\u00C9") << QStringLiteral("AL ROE")
             << QByteArray("CAF\xC9|12345|C1234567|R12345|5551234567|N|||||12345R12345C1234567|AL ROE|E@X.COM|"
-                          "ENDOFIDENTITY|\r\n");
-        // A capital before a no-break space, as a paste leaves it, is
-        // Windows-1252 text.
-        const QByteArray irma("IRM\xC3\xA0 P\xC5\xA0|12345|C1234567|R12345|5551234567|N|||||12345R12345C1234567|"
-                              "\xC2\xA0"
-                              "AMANH\xC3\xA0|E@X.COM|ENDOFIDENTITY|\r\n");
-        QTest::newRow("capitals before a no-break space") << irma << QStringLiteral("IRM\u00C3\u00A0 P\u00C5\u00A0")
-                                                          << QStringLiteral("\u00C2\u00A0AMANH\u00C3\u00A0") << irma;
+                          "ENDOFIDENTITY|\r\n")
+            << cafe;
+        // A capital before a no-break space, as a paste leaves it, could be
+        // either: alone, it is a letter of UTF-8, and the user hears so.
+        QTest::newRow("capitals before a no-break space")
+            << QByteArray("IRM\xC3\xA0 P\xC5\xA0|12345|C1234567|R12345|5551234567|N|||||12345R12345C1234567|"
+                          "\xC2\xA0"
+                          "AMANH\xC3\xA0|E@X.COM|ENDOFIDENTITY|\r\n")
+            << QStringLiteral("IRM\u00E0 P\u0160") << QStringLiteral("\u00A0AMANH\u00E0")
+            << QByteArray("IRM\xE0 P\x8A|12345|C1234567|R12345|5551234567|N|||||12345R12345C1234567|"
+                          "\xA0"
+                          "AMANH\xE0|E@X.COM|ENDOFIDENTITY|\r\n")
+            << QStringLiteral("It is UTF-8 (Unicode) text and was read as such: line 1 reads \"IRM\u00E0 P\u0160\", "
+                              "which as Windows-1252 text would be \"IRM\u00C3\u00A0 P\u00C5\u00A0\".") +
+                   savedSo;
     }
     void identityKeepsItsBytes() {
         QFETCH(QByteArray, file);
         QFETCH(QString, business);
         QFETCH(QString, applicator);
         QFETCH(QByteArray, saved);
+        QFETCH(QString, notice);
         ZelReport& report = Globals::ZelReport();
         IdentityPtr identity = working();
         QVERIFY(identity->TakeReadNotice().isEmpty());
         const QString folder = QFileInfo(report.ReportPath()).dir().filePath(QStringLiteral("ZOV2021"));
         const QString path = QDir(folder).filePath(QStringLiteral("identity.txt"));
         QDir().mkpath(folder);
+        const auto cleanUp = qScopeGuard([&] {
+            report.ChangeReportYear(2024);
+            QDir(folder).removeRecursively();
+        });
         writeFile(path, file);
         report.ChangeReportYear(2021);
         QCOMPARE(identity->BusinessName(), business);
         QCOMPARE(identity->ApplicatorName(), applicator);
-        const QString notice = identity->TakeReadNotice();
+        const QString told = identity->TakeReadNotice();
         QVERIFY(identity->TakeReadNotice().isEmpty());
-        if (file == saved) {
-            QVERIFY2(notice.isEmpty(), qPrintable(notice));
-        } else {
-            QCOMPARE(notice, QStringLiteral("The identity file ") + QDir::toNativeSeparators(path) +
-                                 QStringLiteral(" is UTF-8 (Unicode) text and was read as such. Identity files are "
-                                                "Windows-1252 (\"ANSI\") text: the next save of the identity, also "
-                                                "the one when the report year changes or the program ends, writes it "
-                                                "so."));
-        }
+        QCOMPARE(told, notice.isEmpty() ? notice
+                                        : QStringLiteral("The identity file ") + QDir::toNativeSeparators(path) +
+                                              QStringLiteral(":\r\n") + notice);
         // At exit, then at a year change.
         identity->Save();
         QCOMPARE(readFile(path), saved);
         report.ChangeReportYear(2024);
         QCOMPARE(readFile(path), saved);
-        QDir(folder).removeRecursively();
     }
 
     // Whatever a read takes, a save writes so that a read gives it back, or
@@ -534,6 +564,11 @@ private Q_SLOTS:
         QTest::newRow("UTF-8 of Windows-1252 that forms UTF-8")
             << "CAF\xC3\x83\xC2\xA9" + rest << QStringLiteral("Business Name holds \"CAF\u00C3\u00A9\"");
         QTest::newRow("a short line") << QByteArray("CAF\xC3\x89|12345") << QString();
+        // Read as what it means, a letter the code page lacks cannot be
+        // saved: the save names it and keeps the file.
+        QTest::newRow("a letter Windows-1252 lacks")
+            << "\xC5\x81UKASZ LAWN" + rest
+            << QStringLiteral("Business Name holds the character \"\u0141\" (U+0141), which the file cannot hold");
     }
     void savedIdentityReadsBack() {
         QFETCH(QByteArray, file);
@@ -578,6 +613,10 @@ private Q_SLOTS:
                                             << QStringLiteral("Business Name begins with \"\u00EF\u00BB\u00BF\"");
         QTest::newRow("\u00C3\u00A9") << int(idContactName) << QStringLiteral("Jos\u00C3\u00A9 Silva")
                                       << QStringLiteral("holds \"Jos\u00C3\u00A9 Silva\"");
+        QTest::newRow("JOS\u00C3\u00A9 LUIS") << int(idBusinessName) << QStringLiteral("JOS\u00C3\u00A9 LUIS")
+                                              << QStringLiteral("give back as \"JOS\u00E9 LUIS\"");
+        QTest::newRow("MU\u00C3\u2018OZ") << int(idApplicatorName) << QStringLiteral("ANA MU\u00C3\u2018OZ")
+                                          << QStringLiteral("give back as \"ANA MU\u00D1OZ\"");
     }
     void valuesThatWouldNotReadBackAreRefused() {
         QFETCH(int, property);
@@ -589,8 +628,13 @@ private Q_SLOTS:
         const ErrorInfo e = raisedBy([&] { identity->SetPropertyValue(property, value); });
         QVERIFY2(e.Description().contains(refusal), qPrintable(e.Description()));
         QCOMPARE(identity->GetPropertyValue(property), before);
+        // Typed or pasted into a box, it is refused as it comes, not at the
+        // save of the identity (at exit, where the session's edits would go).
+        const ErrorInfo typed = raisedBy([&] { identity->TakeEnteredValue(property, value); });
+        QVERIFY2(typed.Description().contains(refusal), qPrintable(typed.Description()));
+        QCOMPARE(identity->GetPropertyValue(property), before);
         // Anywhere but at the start, the marks are text like any other.
-        if (property == idBusinessName) identity->SetPropertyValue(property, QStringLiteral("A") + value);
+        if (refusal.contains(u"begins with")) identity->SetPropertyValue(property, QStringLiteral("A") + value);
     }
 
     void cloneNeverWrites() {

@@ -70,15 +70,17 @@ private slots:
         QCOMPARE(read, lines);
     }
 
-    // A file whose bytes above 0x7F are all UTF-8 reads as UTF-8 when its
-    // characters fit Windows-1252 and one of them is more than a capital
-    // before a typographic mark, as Windows-1252 text holds by chance
-    // ("JOSÉ’S", "AMANHÃ”"); whatever block the first of them or a later one
-    // falls in, a later line may decide. Any byte that breaks a sequence,
-    // anywhere, or a character that Windows-1252 lacks makes it
-    // Windows-1252; ASCII reads the same either way, marks or not. The
-    // lines, the encoding and the digest of the bytes read agree with the
-    // file held in memory.
+    // A line whose bytes are well-made UTF-8 reads as UTF-8, unless that
+    // reading holds a character nobody writes (a control, a phonetic sign,
+    // a mark after line 1), as Windows-1252 text makes by chance ("JOSÉ’S").
+    // A file is UTF-8 when none of its lines can only be Windows-1252, or
+    // when it begins with the mark of UTF-8; each line of a file that mixes
+    // the two reads as what it is, and a line that could be either (two
+    // bytes that Windows-1252 reads as a capital before typographic
+    // punctuation or a no-break space) reads as the file does. Whatever
+    // block a line falls in, a later line may decide. The lines, the
+    // encoding and the digest of the bytes read agree with the file held in
+    // memory. The text expected is the test's own.
     void encodings_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("encoding");
@@ -95,34 +97,45 @@ private slots:
         QTest::newRow("UTF-8 after a mark") << mark + "\xC5\x92\xC3\x93"
                                                       "D\xC5\xBD \xE2\x80\x94"
                                             << int(E::Utf8) << QStringList{u"\u0152\u00D3D\u017D \u2014"_s};
-        QTest::newRow("a character Windows-1252 lacks")
-            << mark + "\xC5\x81\xC3\x93"
-                      "D\xC5\xB9 \xE2\x86\x92"
-            << int(E::Windows1252) << QStringList{u"\u00C5\u0081\u00C3\u201CD\u00C5\u00B9 \u00E2\u2020\u2019"_s};
+        // A letter Windows-1252 lacks is what the file means; a save names it.
+        QTest::newRow("a character Windows-1252 lacks") << mark + "\xC5\x81\xC3\x93"
+                                                                  "D\xC5\xB9 \xE2\x86\x92"
+                                                        << int(E::Utf8) << QStringList{u"\u0141\u00D3D\u0179 \u2192"_s};
+        QTest::newRow("\u0141 without a mark")
+            << QByteArray("0|\xC5\x81UKASZ|") << int(E::Utf8) << QStringList{u"0|\u0141UKASZ|"_s};
         QTest::newRow("beyond the first plane")
-            << QByteArray("\xF0\x9F\x98\x80x") << int(E::Windows1252) << QStringList{u"\u00F0\u0178\u02DC\u20ACx"_s};
+            << QByteArray("\xF0\x9F\x98\x80x") << int(E::Utf8) << QStringList{u"\U0001F600x"_s};
         // A capital with an accent before typographic punctuation is what
-        // Windows-1252 text holds; read as UTF-8 it would be another letter.
+        // Windows-1252 text holds: read as UTF-8 it is a phonetic sign.
         QTest::newRow("JOSÉ’S") << QByteArray("0|JOS\xC9\x92S|") << int(E::Windows1252)
                                 << QStringList{u"0|JOS\u00C9\u2019S|"_s};
-        QTest::newRow("AMANHÃ”") << QByteArray("0|AMANH\xC3\x94|") << int(E::Windows1252)
-                                 << QStringList{u"0|AMANH\u00C3\u201D|"_s};
+        // The same bytes are names in UTF-8 as well: alone, they are.
+        QTest::newRow("MU\u00D1OZ") << QByteArray("0|MU\xC3\x91OZ|J\xC3\x96RG|\xC3\x85STR\xC3\x96M|") << int(E::Utf8)
+                                    << QStringList{u"0|MU\u00D1OZ|J\u00D6RG|\u00C5STR\u00D6M|"_s};
+        QTest::newRow("AMANHÃ”") << QByteArray("0|AMANH\xC3\x94|") << int(E::Utf8) << QStringList{u"0|AMANH\u00D4|"_s};
         QTest::newRow("each capital before each mark")
             << QByteArray("\xC3\x82\xC3\x84\xC3\x85\xC3\x8B\xC3\x91\xC3\x92\xC3\x93\xC3\x94\xC3\x95\xC3\x96"
                           "\xC3\x97\xC3\x99\xC3\x9B \xC5\x92\xC6\x92")
-            << int(E::Windows1252)
-            << QStringList{u"\u00C3\u201A\u00C3\u201E\u00C3\u2026\u00C3\u2039\u00C3\u2018\u00C3\u2019\u00C3"
-                           u"\u201C\u00C3\u201D\u00C3\u2022\u00C3\u2013\u00C3\u2014\u00C3\u2122\u00C3\u203A "
-                           u"\u00C5\u2019\u00C6\u2019"_s};
-        // So is a capital before a no-break space, as a paste from a web page
-        // or an office document leaves it: "IRMÃ", "AMANHÃ", "PÅ", "Â".
+            << int(E::Utf8)
+            << QStringList{u"\u00C2\u00C4\u00C5\u00CB\u00D1\u00D2\u00D3\u00D4\u00D5\u00D6\u00D7\u00D9\u00DB "
+                           u"\u0152\u0192"_s};
         QTest::newRow("capitals before a no-break space")
-            << QByteArray("0|IRM\xC3\xA0|AMANH\xC3\xA0 P\xC5\xA0|\xC2\xA0|") << int(E::Windows1252)
-            << QStringList{u"0|IRM\u00C3\u00A0|AMANH\u00C3\u00A0 P\u00C5\u00A0|\u00C2\u00A0|"_s};
+            << QByteArray("0|IRM\xC3\xA0|AMANH\xC3\xA0 P\xC5\xA0|\xC2\xA0|") << int(E::Utf8)
+            << QStringList{u"0|IRM\u00E0|AMANH\u00E0 P\u0160|\u00A0|"_s};
+        // Among lines only Windows-1252 reads, such a line is Windows-1252;
+        // one of UTF-8 bytes that Windows-1252 hardly makes is UTF-8.
+        QTest::newRow("a paired line among Windows-1252")
+            << QByteArray("0|JOS\xC9|\r\n0|MU\xC3\x91OZ|") << int(E::Windows1252)
+            << QStringList{u"0|JOS\u00C9|"_s, u"0|MU\u00C3\u2018OZ|"_s};
+        QTest::newRow("a UTF-8 line among Windows-1252")
+            << QByteArray("0|JOS\xC9|\r\n0|M\xC3\x9CLLER \xE2\x82\xAC|") << int(E::Windows1252)
+            << QStringList{u"0|JOS\u00C9|"_s, u"0|M\u00DCLLER \u20AC|"_s};
+        // A mark says UTF-8 for the whole file; a line that cannot be reads
+        // as Windows-1252.
+        QTest::newRow("Windows-1252 after a mark") << mark + "MU\xC3\x91OZ\r\nJOS\xC9\r\nJOS\xC9\x92S" << int(E::Utf8)
+                                                   << QStringList{u"MU\u00D1OZ"_s, u"JOS\u00C9"_s, u"JOS\u0252S"_s};
         QTest::newRow("a no-break space beside evidence")
             << QByteArray("PA\xC3\x87\xC3\x83O\xC2\xA0") << int(E::Utf8) << QStringList{u"PA\u00C7\u00C3O\u00A0"_s};
-        // Every other sequence is evidence: a letter-like second byte, a
-        // symbol, one that Windows-1252 leaves undefined, three bytes.
         QTest::newRow("S\u00C3O JOS\u00C9")
             << QByteArray("S\xC3\x83O JOS\xC3\x89") << int(E::Utf8) << QStringList{u"S\u00C3O JOS\u00C9"_s};
         QTest::newRow("CAF\u00C9") << QByteArray("CAF\xC3\x89") << int(E::Utf8) << QStringList{u"CAF\u00C9"_s};
@@ -134,24 +147,28 @@ private slots:
             << QByteArray("\xC3\x8D") << int(E::Utf8) << QStringList{u"\u00CD"_s};
         QTest::newRow("\u2019 in three bytes")
             << QByteArray("JOS\xE2\x80\x99S") << int(E::Utf8) << QStringList{u"JOS\u2019S"_s};
-        // The first line with such a byte holds no evidence; a later one
-        // does, or holds a character Windows-1252 lacks.
+        // A control character is no text of UTF-8.
+        QTest::newRow("a control in two bytes")
+            << QByteArray("\xC2\x81\xC3\x89") << int(E::Windows1252) << QStringList{u"\u00C2\u0081\u00C3\u2030"_s};
         QTest::newRow("evidence on a later line") << "AMANH\xC3\x94\r\n" + far + "\r\nCAF\xC3\x89" << int(E::Utf8)
                                                   << QStringList{u"AMANH\u00D4"_s, farText, u"CAF\u00C9"_s};
-        QTest::newRow("a character Windows-1252 lacks after the evidence")
+        QTest::newRow("Windows-1252 on a later line")
+            << "AMANH\xC3\x94\r\n" + far + "\r\nCAF\xC9" << int(E::Windows1252)
+            << QStringList{u"AMANH\u00C3\u201D"_s, farText, u"CAF\u00C9"_s};
+        QTest::newRow("a phonetic sign after the evidence")
             << QByteArray("CAF\xC3\x89\r\n\xC9\x92") << int(E::Windows1252)
-            << QStringList{u"CAF\u00C3\u2030"_s, u"\u00C9\u2019"_s};
-        QTest::newRow("no evidence anywhere") << QByteArray("\xC3\x92\r\nx\r\n\xC3\x94") << int(E::Windows1252)
-                                              << QStringList{u"\u00C3\u2019"_s, u"x"_s, u"\u00C3\u201D"_s};
+            << QStringList{u"CAF\u00C9"_s, u"\u00C9\u2019"_s};
+        QTest::newRow("no more than pairs anywhere")
+            << QByteArray("\xC3\x92\r\nx\r\n\xC3\x94") << int(E::Utf8) << QStringList{u"\u00D2"_s, u"x"_s, u"\u00D4"_s};
         // A mark after line 1 is no character a save can write.
         QTest::newRow("a mark after line 1") << QByteArray("CAF\xC3\x89\r\n\xEF\xBB\xBFx") << int(E::Windows1252)
-                                             << QStringList{u"CAF\u00C3\u2030"_s, u"\u00EF\u00BB\u00BFx"_s};
+                                             << QStringList{u"CAF\u00C9"_s, u"\u00EF\u00BB\u00BFx"_s};
         QTest::newRow("UTF-8 from a later block")
             << far + "\r\n\xC3\xA9\r\n\xC3\xA8" << int(E::Utf8) << QStringList{farText, u"\u00E9"_s, u"\u00E8"_s};
         QTest::newRow("Windows-1252") << QByteArray("CAF\xC9|\x80") << int(E::Windows1252)
                                       << QStringList{u"CAF\u00C9|\u20AC"_s};
-        QTest::newRow("a broken sequence a block later") << "\xC3\xA9\r\n" + far + "\xE9" << int(E::Windows1252)
-                                                         << QStringList{u"\u00C3\u00A9"_s, farText + u"\u00E9"_s};
+        QTest::newRow("a broken sequence a block later")
+            << "\xC3\xA9\r\n" + far + "\xE9" << int(E::Windows1252) << QStringList{u"\u00E9"_s, farText + u"\u00E9"_s};
         QTest::newRow("a sequence cut by a line end")
             << QByteArray("\xC3\r\n\xA9") << int(E::Windows1252) << QStringList{u"\u00C3"_s, u"\u00A9"_s};
         QTest::newRow("cut at the end") << QByteArray("\xC3\xA9\xE2\x82") << int(E::Windows1252)
@@ -320,6 +337,11 @@ private slots:
                              << QStringLiteral("It holds \"|\", which separates the fields of the file");
         QTest::newRow("line break") << QStringLiteral("A\nB")
                                     << QStringLiteral("It holds a line break, which would end its record");
+        // Every read drops it: `2" DEEP` would come back as `2 DEEP`.
+        QTest::newRow("double quote") << QStringLiteral("2\" DEEP")
+                                      << QStringLiteral("It holds a double quote (\"), which a read of the file drops: "
+                                                        "write it otherwise (two single quotes, or \"in\" for "
+                                                        "inches)");
         QTest::newRow("outside the code page")
             << QStringLiteral("\u2713")
             << QStringLiteral(
@@ -352,6 +374,13 @@ private slots:
             QCOMPARE(writer.refusedRecord(), qint64(2));
             QCOMPARE(writer.refusedField(), 2);
         }
+        {
+            ReportFile::RecordWriter writer(path, QStringLiteral("here"));
+            writer.field(u"0");
+            const Vezedad::ErrorInfo error = TestSupport::raisedBy([&] { writer.field(u"ROUNDUP \"PRO\" MAX"); });
+            QVERIFY2(error.Description().startsWith(u"Record 1, field 2 holds a double quote"_s),
+                     qPrintable(error.Description()));
+        }
         QCOMPARE(TestSupport::readFile(path), QByteArray("old\r\n"));
         ReportFile::RecordWriter writer(path, QStringLiteral("here"));
         writer.field(u"0");
@@ -380,10 +409,18 @@ private slots:
             << Records{{"0", "A"}, {"0", "B", u"CAF\u00C3\u00A9"_s}}
             << u"Record 2, field 3 holds \"CAF\u00C3\u00A9\", which a later read would take for UTF-8 text and give "
                "back as \"CAF\u00E9\""_s;
+        // Such a line reads as UTF-8 among lines of Windows-1252 too.
         QTest::newRow("the same beside Windows-1252")
-            << Records{{"0", u"CAF\u00C3\u00A9"_s}, {"0", u"JOS\u00C9\u2019S"_s}} << QString();
+            << Records{{"0", u"JOS\u00C9\u2019S"_s}, {"0", u"CAF\u00C3\u00A9"_s}}
+            << u"Record 2, field 2 holds \"CAF\u00C3\u00A9\""_s;
+        // A capital before a no-break space reads as a letter of UTF-8 in a
+        // file of nothing else, and as written beside Windows-1252.
         QTest::newRow("capitals before a no-break space")
-            << Records{{"0", u"IRM\u00C3\u00A0"_s, u"P\u00C5\u00A0"_s, u"\u00C2\u00A0"_s}} << QString();
+            << Records{{"0", u"IRM\u00C3\u00A0"_s, u"P\u00C5\u00A0"_s}}
+            << u"Record 1, field 2 holds \"IRM\u00C3\u00A0\", which a later read would take for UTF-8 text and give "
+               "back as \"IRM\u00E0\""_s;
+        QTest::newRow("capitals before a no-break space beside Windows-1252")
+            << Records{{"0", u"IRM\u00C3\u00A0"_s, u"P\u00C5\u00A0"_s}, {"0", u"JOS\u00C9"_s}} << QString();
         QTest::newRow("the mark of UTF-8")
             << Records{{u"\u00EF\u00BB\u00BFX"_s}} << u"The file would begin with \"\u00EF\u00BB\u00BF\""_s;
         QTest::newRow("the mark of UTF-16")

@@ -96,6 +96,8 @@ private Q_SLOTS:
     void separatorsCostNoRoomOfTheirOwn();
     void memoryInProportionToTheLine_data();
     void memoryInProportionToTheLine();
+    void textThatIsNotWindows1252IsTold_data();
+    void textThatIsNotWindows1252IsTold();
 };
 
 namespace {
@@ -734,3 +736,65 @@ void tst_file_validation::memoryInProportionToTheLine() {
 
 QTEST_GUILESS_MAIN(tst_file_validation)
 #include "tst_file_validation.moc"
+
+// The filing office reads a report file as Windows-1252 ("ANSI"): a file
+// whose text the rule of the encodings reads otherwise (UTF-8, a UTF-8 line
+// among Windows-1252 ones) gets a warning on the whole file that names the
+// lines and a word as each encoding reads it, a letter Windows-1252 lacks by
+// its number; a file of Windows-1252 gets none, nor one of ASCII.
+void tst_file_validation::textThatIsNotWindows1252IsTold_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("told"); // in the warning, "" for none
+    const QByteArray good = "0|C1234567|12345|";
+    QTest::newRow("ASCII") << good + "ANA|MUNOZ|\r\n" << QString();
+    QTest::newRow("Windows-1252") << good + "ANA|MU\xD1OZ|\r\n" + good + "J\xD6RG|M\xDCLLER|\r\n" << QString();
+    QTest::newRow("JOS\u00C9\u2019S") << good + "JOS\xC9\x92S|X|\r\n" << QString();
+    QTest::newRow("UTF-8") << good + "ANA|MU\xC3\x91OZ|\r\n" + good + "J\xC3\x96RG|X|\r\n"
+                           << QStringLiteral(
+                                  "It is UTF-8 (Unicode) text and was read as such: line 1 reads "
+                                  "\"MU\u00D1OZ\", which as Windows-1252 text would be \"MU\u00C3\u2018OZ\". "
+                                  "Report files are Windows-1252 (\"ANSI\") text: opening the file in its "
+                                  "form and saving it writes it so.");
+    QTest::newRow("a UTF-8 line among Windows-1252")
+        << good + "ANA|MU\xD1OZ|\r\n" + good + "J\xC3\xB6rg|M\xC3\xBCller|\r\n"
+        << QStringLiteral("Line 2 is UTF-8 (Unicode) text among lines of Windows-1252 (\"ANSI\") text, and was read "
+                          "as UTF-8: line 2 reads \"J\u00F6rg\", which as Windows-1252 text would be "
+                          "\"J\u00C3\u00B6rg\".");
+    QTest::newRow("a letter Windows-1252 lacks") << good + "\xC5\x81UKASZ|NOWAK|\r\n"
+                                                 << QStringLiteral("Line 1 holds \"[U+0141]\" (U+0141), which "
+                                                                   "Windows-1252 cannot hold");
+    // UTF-16 would be checked as other records than it holds: the file is
+    // told, not its records.
+    QByteArray utf16;
+    for (char c : good + "ANA|ROE|\r\n") utf16 += QByteArray(1, c) + '\0';
+    QTest::newRow("UTF-16") << "\xFF\xFE" + utf16
+                            << QStringLiteral("is Unicode text (UTF-16, little-endian), which cannot be read");
+    QTest::newRow("UTF-16 without a mark")
+        << '\0' + utf16.chopped(1) << QStringLiteral("(UTF-16, big-endian, without a byte-order mark)");
+}
+void tst_file_validation::textThatIsNotWindows1252IsTold() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, told);
+    const FileValidationResultPtr result = Globals::Validator().ValidateFile(write("A1.txt", file), zfotForm26A);
+    const RecordValidationResultPtr whole = result->Exists(-1) ? result->Item(-1) : RecordValidationResultPtr();
+    const bool warned = whole && whole->Exists(zrfFileName);
+    QCOMPARE(warned, !told.isEmpty());
+    if (!warned) {
+        QVERIFY(result->IsValid());
+        return;
+    }
+    const ValidationResultPtr warning = whole->Item(zrfFileName);
+    if (file.contains('\0')) {
+        QCOMPARE(int(warning->Severity()), int(kvesTerminal));
+        QCOMPARE(result->RecordCount(), 0);
+        QVERIFY2(warning->Message().contains(told), qPrintable(warning->Message()));
+        return;
+    }
+    QCOMPARE(int(warning->Severity()), int(kvesWarning));
+    QCOMPARE(warning->Value(), QStringLiteral("A1.txt"));
+    QVERIFY2(warning->Message().contains(told), qPrintable(warning->Message()));
+    // The exception report is Windows-1252 text: the warning can be written.
+    QVERIFY(Cp1252::canEncode(whole->ToString()));
+    // The records themselves are valid: only the file is warned of.
+    QCOMPARE(result->Count(), 1);
+}

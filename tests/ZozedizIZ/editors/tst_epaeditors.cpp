@@ -485,7 +485,8 @@ private Q_SLOTS:
             << QStringLiteral("2 lines of the product list file ")
             << QStringList{"111-1|Alpha", "222-2|Beta", "333-3|Gamma"};
         QTest::newRow("UTF-8") << QByteArray("111-1|Caf\xC3\xA9\r\n")
-                               << QStringLiteral(" is UTF-8 (Unicode) text and was read as such.")
+                               << QStringLiteral(":\r\nIt is UTF-8 (Unicode) text and was read as such: line 1 "
+                                                 "reads \"Caf\u00E9\"")
                                << QStringList{QStringLiteral("111-1|Caf\u00E9")};
     }
     void reloadTellsWhatItLeavesOut() {

@@ -347,9 +347,10 @@ private Q_SLOTS:
         QCOMPARE(names(list()), (QStringList{"Alpha", QStringLiteral("Caf\u00E9 \u20AC")}));
         QCOMPARE(list().TakeReadNotice(),
                  QStringLiteral("The product list file ") + listPath() +
-                     QStringLiteral(" is UTF-8 (Unicode) text and was read as such. The list is saved as Windows-1252 "
-                                    "(\"ANSI\") text, and a character that Windows-1252 cannot hold is named before "
-                                    "anything is saved.\r\n\r\n1 line of the product list file ") +
+                     QStringLiteral(":\r\nIt is UTF-8 (Unicode) text and was read as such: line 1 reads \"Caf\u00E9 "
+                                    "\u20AC\", which as Windows-1252 text would be \"Caf\u00C3\u00A9 \u00E2\u201A"
+                                    "\u00AC\". Product list files are Windows-1252 (\"ANSI\") text: saving the list "
+                                    "writes it so.\r\n\r\n1 line of the product list file ") +
                      listPath() +
                      QStringLiteral(" had no valid EPA Registration Number and was left out of the list.\r\nSaving "
                                     "the list will remove it from the file."));
@@ -357,21 +358,28 @@ private Q_SLOTS:
         QVERIFY(list().Save());
         QCOMPARE(TestSupport::readFile(listPath()), QByteArray("111-1|Alpha\r\n222-2|Caf\xE9 \x80\r\n"));
 
-        // Bytes whose UTF-8 reading Windows-1252 cannot hold are
-        // Windows-1252, read without a word and saved as they were; a name
-        // given that Windows-1252 cannot hold is refused.
-        const QByteArray notUtf8("111-1|\xC5\x81\xC3\xB3"
-                                 "d\xC5\xBA\r\n");
-        TestSupport::writeFile(listPath(), notUtf8);
+        // A name in UTF-8 with a letter Windows-1252 lacks is read as what
+        // it is and told; the save stops at that letter, named, and the file
+        // stays as it was until the name is changed.
+        const QByteArray polish("111-1|\xC5\x81\xC3\xB3"
+                                "d\xC5\xBA\r\n");
+        TestSupport::writeFile(listPath(), polish);
         QCOMPARE(list().Read(), 1);
-        QVERIFY(list().TakeReadNotice().isEmpty());
-        QVERIFY(list().Save());
-        QCOMPARE(TestSupport::readFile(listPath()), notUtf8);
-        QVERIFY(list().Edit(QStringLiteral("111-1"), QStringLiteral("\u0141\u00D3D\u0179")));
+        QCOMPARE(names(list()), QStringList{QStringLiteral("\u0141\u00F3d\u017A")});
+        const QString told = list().TakeReadNotice();
+        QVERIFY2(told.contains(QStringLiteral("Line 1 holds \"\u0141\" (U+0141), which Windows-1252 cannot hold: "
+                                              "saving the list names where such a character stands")),
+                 qPrintable(told));
+        list().setIsDirty(true);
         const Vezedad::ErrorInfo refused = TestSupport::raisedBy([&] { list().Save(); });
         QVERIFY2(refused.Description().contains(
                      QStringLiteral("The name of product 111-1 holds the character \"\u0141\" (U+0141)")),
                  qPrintable(refused.Description()));
+        QCOMPARE(TestSupport::readFile(listPath()), polish);
+        QVERIFY(list().Edit(QStringLiteral("111-1"), QStringLiteral("L\u00F3d\u017E")));
+        QVERIFY(list().Save());
+        QCOMPARE(TestSupport::readFile(listPath()), QByteArray("111-1|L\xF3"
+                                                               "d\x9E\r\n"));
 
         const QByteArray utf16("\xFF\xFE"
                                "1\0|\0",
@@ -389,8 +397,8 @@ private Q_SLOTS:
     // The file's encoding is decided on the numbers and names the list
     // keeps: a skipped line or the text after a name, which a save leaves
     // out, never makes a UTF-8 list Windows-1252 (the next read would find
-    // it UTF-8 and give other names). A capital before a no-break space is
-    // Windows-1252 text. A list reads the same before and after its save.
+    // it UTF-8 and give other names). A list reads the same before and
+    // after its save.
     void encodingIsDecidedOnWhatIsKept_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QStringList>("names");
@@ -405,11 +413,16 @@ private Q_SLOTS:
         QTest::newRow("a double quote inside a sequence")
             << QByteArray("111-1|Caf\xC3\"\xA9\r\n") << QStringList{QStringLiteral("Caf\u00E9")} << true
             << QByteArray("111-1|Caf\xE9\r\n");
+        // Bytes that could be either read as UTF-8 in a list of nothing
+        // else, and as Windows-1252 beside a name only Windows-1252 reads.
         QTest::newRow("capitals before a no-break space")
             << QByteArray("111-1|IRM\xC3\xA0\r\n222-2|AMANH\xC3\xA0 P\xC5\xA0 \xC2\xA0\r\n")
-            << QStringList{QStringLiteral("IRM\u00C3\u00A0"),
-                           QStringLiteral("AMANH\u00C3\u00A0 P\u00C5\u00A0 \u00C2\u00A0")}
-            << false << QByteArray("111-1|IRM\xC3\xA0\r\n222-2|AMANH\xC3\xA0 P\xC5\xA0 \xC2\xA0\r\n");
+            << QStringList{QStringLiteral("IRM\u00E0"), QStringLiteral("AMANH\u00E0 P\u0160 \u00A0")} << true
+            << QByteArray("111-1|IRM\xE0\r\n222-2|AMANH\xE0 P\x8A \xA0\r\n");
+        QTest::newRow("the same beside Windows-1252")
+            << QByteArray("111-1|IRM\xC3\xA0\r\n222-2|JOS\xC9\r\n")
+            << QStringList{QStringLiteral("IRM\u00C3\u00A0"), QStringLiteral("JOS\u00C9")} << true
+            << QByteArray("111-1|IRM\xC3\xA0\r\n222-2|JOS\xC9\r\n");
     }
     void encodingIsDecidedOnWhatIsKept() {
         QFETCH(QByteArray, file);
@@ -440,11 +453,15 @@ private Q_SLOTS:
                      "text and give back as \"Caf\u00E9\"")),
                  qPrintable(refused.Description()));
         QCOMPARE(TestSupport::readFile(listPath()), QByteArray("111-1|Caf\xC3\x83\xC2\xA9\r\n"));
-        // Beside a name that tells Windows-1252, it is saved as it stands.
+        // Beside a name only Windows-1252 reads it is refused all the same,
+        // as such a line reads as UTF-8 in any file; a name whose bytes
+        // could be either is saved there as it stands.
         list().Add(QStringLiteral("222-2"), QStringLiteral("\u00C9\u2019"));
+        QVERIFY(TestSupport::raisedBy([&] { list().Save(); }).Description().contains(QStringLiteral("give back as")));
+        QVERIFY(list().Edit(QStringLiteral("111-1"), QStringLiteral("MU\u00C3\u2018OZ")));
         QVERIFY(list().Save());
         list().Read();
-        QCOMPARE(names(list()), (QStringList{QStringLiteral("Caf\u00C3\u00A9"), QStringLiteral("\u00C9\u2019")}));
+        QCOMPARE(names(list()), (QStringList{QStringLiteral("MU\u00C3\u2018OZ"), QStringLiteral("\u00C9\u2019")}));
     }
 
     void savingAnEmptyListEmptiesTheFile() {

@@ -31,6 +31,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTest>
 #include <QTextBrowser>
@@ -412,9 +413,11 @@ private slots:
         const qint16 year = report().ReportYear();
         const QByteArray utf8("CAF\xC3\x89 \xC3\x9ANO|12345||R12345|555|Jo|||||12345R12345|Al Roe|jo@example.com|"
                               "ENDOFIDENTITY|\r\n");
-        const QString told = QStringLiteral(" is UTF-8 (Unicode) text and was read as such. Identity files are "
-                                            "Windows-1252 (\"ANSI\") text: the next save of the identity, also the "
-                                            "one when the report year changes or the program ends, writes it so.");
+        const QString told = QStringLiteral(":\r\nIt is UTF-8 (Unicode) text and was read as such: line 1 reads "
+                                            "\"CAF\u00C9 \u00DANO\", which as Windows-1252 text would be "
+                                            "\"CAF\u00C3\u2030 \u00C3\u0161NO\". Identity files are Windows-1252 "
+                                            "(\"ANSI\") text: the next save of the identity (also the one when the "
+                                            "report year changes or the program ends) writes it so.");
         TestSupport::writeFile(identityFile(), utf8);
         QVERIFY(identity().Read());
         UiScript ui;
@@ -442,6 +445,37 @@ private slots:
         settle();
         QCOMPARE(ui.boxes().size(), 2);
         report().ChangeReportYear(year);
+    }
+
+    // An identity file that cannot be read (UTF-16) leaves the boxes empty:
+    // why, which file and how to put it right are told when the window is
+    // first activated, not at some later save; the file is kept as it was.
+    void unreadableIdentityIsToldAtStart() {
+        const QByteArray utf16("\xFF\xFE"
+                               "C\0A\0F\0|\0"
+                               "1\0|\0",
+                               14);
+        TestSupport::writeFile(identityFile(), utf16);
+        QVERIFY(!identity().Read());
+        const auto cleanUp = qScopeGuard([] {
+            QFile::remove(identityFile());
+            identity().Read();
+        });
+        UiScript ui;
+        ui.expectBox();
+        Center c;
+        QVERIFY(c.show());
+        settle();
+        QCOMPARE(ui.boxes().size(), 1);
+        QCOMPARE(ui.boxes().at(0).title, QStringLiteral("Identity Information"));
+        const QString prompt = ui.boxes().at(0).prompt;
+        for (const QString& part : {QStringLiteral("The identity file ") + identityFile() +
+                                        QStringLiteral(" could not be read, so the identity was not taken from it"),
+                                    QStringLiteral("(UTF-16, little-endian)"),
+                                    QStringLiteral("save it with Save As choosing the encoding \"ANSI\""),
+                                    QStringLiteral("The file is kept as it is")})
+            QVERIFY2(prompt.contains(part), qPrintable(prompt));
+        QCOMPARE(TestSupport::readFile(identityFile()), utf16);
     }
 
     // Closing: the subscriber's say, then the unload.

@@ -419,6 +419,57 @@ private slots:
         QCOMPARE(identity().GetPropertyValue(field), held + QStringLiteral("6"));
     }
 
+    // A keystroke that would make a value the identity file gives back as
+    // other text is refused as it comes, typed inside the text, told with
+    // the reason, and the box keeps what it held: a comma in the applicator
+    // name (a read reorders "last, first"), text whose bytes a read takes
+    // for UTF-8.
+    void aValueThatWouldReadBackOtherwiseIsRefusedAsTyped_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("place"); // the stored line's field
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("comma") << "txtApplName" << 11 << "Jane Doe" << 4 << ","
+                               << "Applicator Name may not hold a comma: a read of the identity file takes \"Jane, "
+                                  "Doe\" for last name, first name and gives it back as \"Doe Jane\".";
+        QTest::newRow("\u00C3\u00A9") << "txtBusinessName" << 0 << "JOS\u00C3 LUIS" << 4 << "\u00A9"
+                                      << "Business Name holds \"JOS\u00C3\u00A9 LUIS\", which a later read would take "
+                                         "for UTF-8 text and give back as \"JOS\u00E9 LUIS\"";
+    }
+    void aValueThatWouldReadBackOtherwiseIsRefusedAsTyped() {
+        QFETCH(QString, name);
+        QFETCH(int, place);
+        QFETCH(QString, held);
+        QFETCH(int, cursor);
+        QFETCH(QString, typed);
+        QFETCH(QString, told);
+        QStringList parts(15);
+        parts[place] = held;
+        parts[13] = QStringLiteral("ENDOFIDENTITY");
+        identity().SetPropertyValue(Vezedad::idAll, parts.join(QLatin1Char('|')));
+        Host host;
+        host.ui->Initialize();
+        QVERIFY(host.show());
+        QLineEdit* edit = box(*host.ui, qPrintable(name));
+        focusBox(edit);
+        edit->setCursorPosition(cursor);
+        {
+            UiScript ui;
+            ui.expectBox();
+            QTest::keyClicks(edit, typed);
+            QCOMPARE(ui.boxes().size(), 1);
+            QVERIFY2(ui.boxes().at(0).prompt.contains(told), qPrintable(ui.boxes().at(0).prompt));
+        }
+        QCOMPARE(edit->text(), held);
+        QCOMPARE(identity().GetPropertyValue(place == 11 ? Vezedad::idApplicatorName : Vezedad::idBusinessName), held);
+        // The text takes other keys there as before.
+        edit->setCursorPosition(cursor);
+        QTest::keyClicks(edit, QStringLiteral("X"));
+        QCOMPARE(edit->text(), held.left(cursor) + QStringLiteral("X") + held.mid(cursor));
+    }
+
     // The boxes come in Tab order down the control, each named by its label
     // for a screen reader; the two labelled "Name" are told apart by their
     // frames.

@@ -153,15 +153,20 @@ private Q_SLOTS:
                                             "0|B2345678|22|Bo|Ray\r\n0|C1234567|11|\"Zo\xC3\xAB\"|M\xC3\xBCller\r\n")
                                      << QStringList{"B2345678=Y|B2345678|22|Bo|Ray",
                                                     QStringLiteral("C1234567=Y|C1234567|11|Zo\u00EB|M\u00FCller")};
-        // The encoding is decided on the text the list keeps: without the
-        // double quotes a read drops, and a capital before a no-break space
-        // is Windows-1252 text.
+        // The encoding is decided on the text the list keeps, without the
+        // double quotes a read drops. Bytes that could be either read as
+        // UTF-8 in a file of nothing else and as Windows-1252 among lines
+        // only Windows-1252 reads; each line reads as what it is.
         QTest::newRow("a double quote inside a sequence")
             << QByteArray("0|C1234567|11|Zo\xC3\"\xAB|M\xC3\xBCller\r\n")
             << QStringList{QStringLiteral("C1234567=Y|C1234567|11|Zo\u00EB|M\u00FCller")};
         QTest::newRow("capitals before a no-break space")
             << QByteArray("0|C1234567|11|IRM\xC3\xA0|P\xC5\xA0\r\n")
-            << QStringList{QStringLiteral("C1234567=Y|C1234567|11|IRM\u00C3\u00A0|P\u00C5\u00A0")};
+            << QStringList{QStringLiteral("C1234567=Y|C1234567|11|IRM\u00E0|P\u0160")};
+        QTest::newRow("mixed lines")
+            << QByteArray("0|C1234567|11|IRM\xC3\xA0|M\xFCller\r\n0|B2345678|22|J\xC3\xB6rg|Ha\xC3\x9F\r\n")
+            << QStringList{QStringLiteral("C1234567=Y|C1234567|11|IRM\u00C3\u00A0|M\u00FCller"),
+                           QStringLiteral("B2345678=Y|B2345678|22|J\u00F6rg|Ha\u00DF")};
         // Without the indicator column the blanks before a record are its
         // certification id's, kept as they stand after the first record too.
         QTest::newRow("a blank before a later certification id")

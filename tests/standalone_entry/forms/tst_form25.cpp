@@ -426,6 +426,10 @@ private slots:
         QTest::newRow("line break in a cell")
             << kPermit << QStringLiteral("ROUND\nUP")
             << QStringLiteral("Row 2, column 2 (Product Name) holds a line break, which would end its record.");
+        QTest::newRow("double quote in a cell")
+            << kPermit << QStringLiteral("ROUNDUP \"PRO\" MAX")
+            << QStringLiteral("Row 2, column 2 (Product Name) holds a double quote (\"), which a read of the file "
+                              "drops");
         QTest::newRow("character outside the code page")
             << kPermit << QStringLiteral("ROUNDUP \u2713")
             << QStringLiteral("Row 2, column 2 (Product Name) holds the character \"\u2713\" (U+2713)");
@@ -460,66 +464,86 @@ private slots:
         QCOMPARE(ui.boxes().value(1).title, QStringLiteral("Warning"));
     }
 
-    // A file in UTF-8 is read as such, and the user is told; its text is
-    // upper-cased as every record is, and saved in Windows-1252. A file
-    // whose UTF-8 reading holds a character that Windows-1252 cannot hold,
-    // or whose sequences are only what Windows-1252 text makes of a capital
-    // before a typographic mark, is Windows-1252: read as it stands, without
-    // a word, and saved in the bytes it had (but for the upper case).
+    // A file in UTF-8 is read as such, and the user is told, with a word as
+    // read and as Windows-1252 would read it; its text is upper-cased as
+    // every record is, and saved in Windows-1252. A letter Windows-1252
+    // lacks is shown as it is, told at the open, and the save stops there,
+    // naming its row and column, and leaves the file. Windows-1252 that is
+    // UTF-8 only of a phonetic sign is read as it stands, without a word,
+    // and saved in the bytes it had (but for the upper case).
     void utf8_data() {
         QTest::addColumn<QByteArray>("product"); // in the file
         QTest::addColumn<QString>("shown");
-        QTest::addColumn<QByteArray>("saved");
-        QTest::addColumn<bool>("utf8");
-        QTest::newRow("Western European") << QByteArray("caf\xC3\xA9 \xC3\x9Ano \xC3\xBC"
-                                                        "ber \xE2\x82\xAC")
-                                          << QStringLiteral("CAF\u00C9 \u00DANO \u00DCBER \u20AC")
-                                          << QByteArray("CAF\xC9 \xDANO \xDC"
-                                                        "BER \x80")
-                                          << true;
+        QTest::addColumn<QByteArray>("saved"); // empty: the save is refused
+        QTest::addColumn<QString>("told");     // at the open, "" for nothing
+        QTest::addColumn<QString>("refused");  // by the save
+        const QString savedSo =
+            QStringLiteral(" Report files are Windows-1252 (\"ANSI\") text: saving this report writes it so.");
+        QTest::newRow("Western European")
+            << QByteArray("caf\xC3\xA9 \xC3\x9Ano \xC3\xBC"
+                          "ber \xE2\x82\xAC")
+            << QStringLiteral("CAF\u00C9 \u00DANO \u00DCBER \u20AC")
+            << QByteArray("CAF\xC9 \xDANO \xDC"
+                          "BER \x80")
+            << QStringLiteral(
+                   "It is UTF-8 (Unicode) text and was read as such: line 1 reads \"caf\u00E9 \u00DAno "
+                   "\u00FCber \u20AC\", which as Windows-1252 text would be \"caf\u00C3\u00A9 \u00C3\u0161no "
+                   "\u00C3\u00BC"
+                   "ber \u00E2\u201A\u00AC\".") +
+                   savedSo
+            << QString();
+        QTest::newRow("AMANH\u00D4") << QByteArray("amanh\xC3\x94") << QStringLiteral("AMANH\u00D4")
+                                     << QByteArray("AMANH\xD4")
+                                     << QStringLiteral("It is UTF-8 (Unicode) text and was read as such: line 1 reads "
+                                                       "\"amanh\u00D4\", which as Windows-1252 text would be "
+                                                       "\"amanh\u00C3\u201D\".") +
+                                            savedSo
+                                     << QString();
         QTest::newRow("beyond Windows-1252")
             << QByteArray("\xC5\x82\xC3\xB3"
                           "d\xC5\xBA \xE2\x86\x92")
-            << QStringLiteral("\u00C5\u201A\u00C3\u00B3D\u00C5\u00BA \u00C2\u2020\u2019")
-            << QByteArray("\xC5\x82\xC3\xB3"
-                          "D\xC5\xBA \xC2\x86\x92")
-            << false;
+            << QStringLiteral("\u0142\u00D3D\u017A \u2192") << QByteArray()
+            << QStringLiteral("Line 1 holds \"\u0142\" (U+0142), which Windows-1252 cannot hold: saving this report "
+                              "names where such a character stands and stops until it is replaced.")
+            << QStringLiteral("Row 1, column 2 (Product Name) holds the character \"\u0142\" (U+0142)");
         QTest::newRow("beyond the first plane")
-            << QByteArray("x\xF0\x9F\x98\x80") << QStringLiteral("X\u00D0\u0178\u02DC\u20AC")
-            << QByteArray("X\xD0\x9F\x98\x80") << false;
-        QTest::newRow("JOS\u00C9\u2019S")
-            << QByteArray("jos\xC9\x92s") << QStringLiteral("JOS\u00C9\u2019S") << QByteArray("JOS\xC9\x92S") << false;
-        QTest::newRow("AMANH\u00C3\u201D") << QByteArray("amanh\xC3\x94") << QStringLiteral("AMANH\u00C3\u201D")
-                                           << QByteArray("AMANH\xC3\x94") << false;
+            << QByteArray("x\xF0\x9F\x98\x80") << QStringLiteral("X\U0001F600") << QByteArray()
+            << QStringLiteral("Line 1 holds \"\U0001F600\" (U+1F600)")
+            << QStringLiteral("Row 1, column 2 (Product Name) holds the character \"\U0001F600\" (U+1F600)");
+        QTest::newRow("JOS\u00C9\u2019S") << QByteArray("jos\xC9\x92s") << QStringLiteral("JOS\u00C9\u2019S")
+                                          << QByteArray("JOS\xC9\x92S") << QString() << QString();
     }
     void utf8() {
         QFETCH(QByteArray, product);
         QFETCH(QString, shown);
         QFETCH(QByteArray, saved);
-        QFETCH(bool, utf8);
+        QFETCH(QString, told);
+        QFETCH(QString, refused);
         Folder folder;
         const QByteArray head = "0|R12345|2345-2345-2345|", tail = "|2|GL|24|X||\r\n";
         const QString path = folder.write(QStringLiteral("MR1234500.txt"), head + product + tail);
         UiScript ui;
-        if (utf8) ui.expectBox(); // the notice
-        ui.expectBox();           // the verdict
+        if (!told.isEmpty()) ui.expectBox(); // the notice
+        ui.expectBox();                      // the verdict
         QVERIFY(!openForm(ui, path, [&](Form25& form) {
             QCOMPARE(form.Grid().text(2, 1), shown);
-            save(ui, form, QString());
+            ui.expectBox(Vezedad::Ui::vbNo);        // no check first
+            if (!refused.isEmpty()) ui.expectBox(); // the save's refusal
+            trigger(form, QStringLiteral("mnuFileSave"));
             QVERIFY(!form.IsDirty());
         }));
-        if (utf8) {
+        if (!told.isEmpty()) {
             QCOMPARE(ui.boxes().value(0).title, QStringLiteral("Opening Data File"));
-            QCOMPARE(ui.boxes().value(0).prompt,
-                     QStringLiteral("File 'MR1234500.txt':\r\nIt is UTF-8 (Unicode) text and was read as such. "
-                                    "Report files are Windows-1252 (\"ANSI\") text: saving this report writes it so, "
-                                    "and a character that Windows-1252 cannot hold is named before anything is "
-                                    "saved."));
+            const QString prompt = ui.boxes().value(0).prompt;
+            QVERIFY2(prompt.startsWith(QStringLiteral("File 'MR1234500.txt':\r\n")) && prompt.contains(told),
+                     qPrintable(prompt));
         } else {
             for (const auto& box : ui.boxes())
                 QVERIFY2(!box.prompt.contains(QStringLiteral("UTF-8")), qPrintable(box.prompt));
         }
-        QCOMPARE(TestSupport::readFile(path), head + saved + tail);
+        if (!refused.isEmpty())
+            QVERIFY2(ui.boxes().last().prompt.contains(refused), qPrintable(ui.boxes().last().prompt));
+        QCOMPARE(TestSupport::readFile(path), head + (saved.isEmpty() ? product : saved) + tail);
     }
 
     // A file in UTF-16, with a byte-order mark or without one, is refused

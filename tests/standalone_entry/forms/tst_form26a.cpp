@@ -463,9 +463,11 @@ private slots:
             QVERIFY(!form.IsDirty());
         }));
         QCOMPARE(ui.boxes().value(0).title, QStringLiteral("Opening Data File"));
-        QVERIFY2(
-            ui.boxes().value(0).prompt.contains(QStringLiteral("It is UTF-8 (Unicode) text and was read as such.")),
-            qPrintable(ui.boxes().value(0).prompt));
+        QVERIFY2(ui.boxes().value(0).prompt.contains(
+                     QStringLiteral("It is UTF-8 (Unicode) text and was read as such: line 1 reads \"j\u00F6rg\", "
+                                    "which as Windows-1252 text would be \"j\u00C3\u00B6rg\". Report files are "
+                                    "Windows-1252 (\"ANSI\") text: saving this list writes it so.")),
+                 qPrintable(ui.boxes().value(0).prompt));
         QCOMPARE(TestSupport::readFile(path),
                  QByteArray("0|T3456789|12345|J\xD6RG|M\xDCLLER|\r\n0|B2345678|12345|LUCJA|LEE|\r\n"));
     }

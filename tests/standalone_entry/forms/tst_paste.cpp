@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QToolTip>
 
 using Dazozuvi::ReportForm;
 using Dazozuvi::ReportGrid;
@@ -371,6 +372,43 @@ private slots:
                     QTest::keyClicks(keyTarget(grid), QString(key));
             }
             QCOMPARE(Dazozuvi::GridDelegate::editorText(grid.cellEditor()), kept);
+            press(grid, Qt::Key_Escape);
+        });
+    }
+
+    // A double quote, which every read of the file drops (`ROUNDUP "PRO" MAX`
+    // would come back as `ROUNDUP PRO MAX`), is refused as it is typed into
+    // a cell, inside its text, with the reason; the text stays as it was.
+    void doubleQuoteIsRefusedAsTyped_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("at"); // the cursor's place in the text
+        QTest::newRow("Form 25, product name") << "Form25" << 2 << "ROUNDUP PRO MAX" << 8;
+        QTest::newRow("Form 26, product name") << "Form26" << 2 << "2 DEEP" << 1;
+        QTest::newRow("Form 26A, last name") << "Form26A" << 4 << "O NEAL" << 1;
+    }
+    void doubleQuoteIsRefusedAsTyped() {
+        QFETCH(QString, name);
+        QFETCH(int, col);
+        QFETCH(QString, stored);
+        QFETCH(int, at);
+        Filer folder;
+        UiScript ui;
+        withForm(ui, name, [&](ReportForm& form) {
+            ReportGrid& grid = form.Grid();
+            grid.setText(col, 2, stored);
+            grid.setFocus();
+            grid.setActiveCell(col, 2);
+            press(grid, Qt::Key_F2);
+            QVERIFY(grid.isEditing());
+            press(grid, Qt::Key_Home);
+            for (int i = 0; i < at; ++i) press(grid, Qt::Key_Right);
+            QTest::keyClicks(keyTarget(grid), QStringLiteral("\""));
+            QCOMPARE(Dazozuvi::GridDelegate::editorText(grid.cellEditor()), stored);
+            QVERIFY2(QToolTip::text().contains(QStringLiteral("holds a double quote (\"), which a read of the file "
+                                                              "drops")),
+                     qPrintable(QToolTip::text()));
             press(grid, Qt::Key_Escape);
         });
     }

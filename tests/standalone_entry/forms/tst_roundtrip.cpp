@@ -114,6 +114,24 @@ private slots:
             << QStringLiteral("3 records hold another Commercial Permit # than the header's R12345 (R55555 and "
                               "R66666): a report has one Commercial Permit #, so saving it will write R12345 into "
                               "every record.");
+        // A line of UTF-8 among lines of Windows-1252 is read as what it is,
+        // and told: the save writes it in Windows-1252, the others as they
+        // were, byte for byte.
+        QTest::newRow("a UTF-8 line among Windows-1252")
+            << lines({"0|R12345|100-200|CAF\xC9 \x80 PLUS|1.5|OZ|3|X||",
+                      "0|R12345|100-200|M\xC3\x9CLLER \xE2\x80\x99S|1.5|OZ|3|X||",
+                      "0|R12345|100-200|JOS\xC9\x92S|1.5|OZ|3|X||"})
+            << lines({"0|R12345|100-200|CAF\xC9 \x80 PLUS|1.5|OZ|3|X||",
+                      "0|R12345|100-200|M\xDCLLER \x92S|1.5|OZ|3|X||", "0|R12345|100-200|JOS\xC9\x92S|1.5|OZ|3|X||"})
+            << QStringLiteral("Line 2 is UTF-8 (Unicode) text among lines of Windows-1252 (\"ANSI\") text, and was "
+                              "read as UTF-8: line 2 reads \"M\u00DCLLER \u2019S\"");
+        // A line the form leaves out decides nothing of how the records it
+        // keeps read: a save leaves it out, and the next read must read
+        // them as this one did.
+        QTest::newRow("a line left out decides nothing")
+            << lines({"1|R12345|100-200|JOS\xC9|1.5|OZ|3|X||", "0|R12345|100-200|MU\xC3\x91OZ|1.5|OZ|3|X||"})
+            << lines({"0|R12345|100-200|MU\xD1OZ|1.5|OZ|3|X||"})
+            << QStringLiteral("It is UTF-8 (Unicode) text and was read as such: line 2 reads \"MU\u00D1OZ\"");
         QTest::newRow("fields beyond the record, in any record")
             << lines({kResale1, kResale3 + "EXTRA|", kResale3 + "|", kResale3 + "| |"})
             << lines({kResale1, kResale3, kResale3, kResale3})
