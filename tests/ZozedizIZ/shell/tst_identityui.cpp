@@ -459,7 +459,8 @@ private slots:
             UiScript ui;
             ui.expectBox();
             QTest::keyClicks(edit, typed);
-            QCOMPARE(ui.boxes().size(), 1);
+            // The message comes once the key is done.
+            QTRY_COMPARE(ui.boxes().size(), 1);
             QVERIFY2(ui.boxes().at(0).prompt.contains(told), qPrintable(ui.boxes().at(0).prompt));
         }
         QCOMPARE(edit->text(), held);

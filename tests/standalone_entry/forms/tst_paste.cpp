@@ -406,9 +406,12 @@ private slots:
             for (int i = 0; i < at; ++i) press(grid, Qt::Key_Right);
             QTest::keyClicks(keyTarget(grid), QStringLiteral("\""));
             QCOMPARE(Dazozuvi::GridDelegate::editorText(grid.cellEditor()), stored);
-            QVERIFY2(QToolTip::text().contains(QStringLiteral("holds a double quote (\"), which a read of the file "
-                                                              "drops")),
-                     qPrintable(QToolTip::text()));
+            // The refused key leaves the cursor where it was, and the message
+            // comes once the key is done.
+            QCOMPARE(Dazozuvi::GridDelegate::lineEdit(grid.cellEditor())->cursorPosition(), at);
+            QTRY_VERIFY2(QToolTip::text().contains(QStringLiteral("holds a double quote (\"), which a read of the file "
+                                                                  "drops")),
+                         qPrintable(QToolTip::text()));
             press(grid, Qt::Key_Escape);
         });
     }
