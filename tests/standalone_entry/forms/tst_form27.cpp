@@ -38,6 +38,24 @@ QString sale(const QString& cells) { return QStringLiteral("0|R12345|") + cells 
 
 QByteArray lines(const QStringList& records) { return crlf(records); }
 
+// The report of two sales, one with county 21 and one without, opened with
+// the default county "13" set, handed to edit and saved: the file it was
+// written from, and the file saved.
+std::pair<QByteArray, QByteArray> editCounties(const std::function<void(Form27&)>& edit) {
+    Folder folder;
+    Vezedad::Globals::Configuration().setCountySelectorBehavior(1);
+    Vezedad::Globals::Configuration().setCountySelectorDefault(QStringLiteral("13"));
+    const QByteArray file = fixture(QStringLiteral("form27_counties.txt"));
+    const QString path = folder.write(QStringLiteral("SR1234500.txt"), file);
+    UiScript ui;
+    ui.expectBox(); // the verdict
+    openForm(ui, path, [&](Form27& form) {
+        edit(form);
+        save(ui, form, QString());
+    });
+    return {file, TestSupport::readFile(path)};
+}
+
 } // namespace
 
 class tst_form27 : public QObject {
@@ -369,14 +387,7 @@ private slots:
         QFETCH(int, toCol);
         QFETCH(int, toRow);
         QFETCH(bool, changed);
-        Folder folder;
-        Vezedad::Globals::Configuration().setCountySelectorBehavior(1);
-        Vezedad::Globals::Configuration().setCountySelectorDefault(QStringLiteral("13"));
-        const QByteArray file = fixture(QStringLiteral("form27_counties.txt"));
-        const QString path = folder.write(QStringLiteral("SR1234500.txt"), file);
-        UiScript ui;
-        ui.expectBox(); // the verdict
-        openForm(ui, path, [&](Form27& form) {
+        auto [file, saved] = editCounties([&](Form27& form) {
             Dazozuvi::ReportGrid& grid = form.Grid();
             QVERIFY(!form.IsDirty());
             grid.setFocus();
@@ -386,11 +397,9 @@ private slots:
             QCOMPARE(grid.activeRow(), toRow);
             QCOMPARE(form.IsDirty(), changed);
             QCOMPARE(grid.lastDataRow(), 2);
-            save(ui, form, QString());
         });
-        QByteArray saved = file;
-        if (changed) saved.replace("07/01/2023||", "07/01/2023|13|");
-        QCOMPARE(TestSupport::readFile(path), saved);
+        if (changed) file.replace("07/01/2023||", "07/01/2023|13|");
+        QCOMPARE(saved, file);
     }
 
     // With a default county set, every county cell is reached and changed
@@ -416,14 +425,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(int, col);
         QFETCH(int, row);
-        Folder folder;
-        Vezedad::Globals::Configuration().setCountySelectorBehavior(1);
-        Vezedad::Globals::Configuration().setCountySelectorDefault(QStringLiteral("13"));
-        const QByteArray file = fixture(QStringLiteral("form27_counties.txt"));
-        const QString path = folder.write(QStringLiteral("SR1234500.txt"), file);
-        UiScript ui;
-        ui.expectBox(); // the verdict
-        openForm(ui, path, [&](Form27& form) {
+        auto [file, saved] = editCounties([&](Form27& form) {
             Dazozuvi::ReportGrid& grid = form.Grid();
             grid.setFocus();
             moveIntoCounty(grid, how, col, row, 5);
@@ -437,11 +439,9 @@ private slots:
             type(grid, QStringLiteral("07"));
             press(grid, Qt::Key_Tab);
             QCOMPARE(grid.activeCol(), 7);
-            save(ui, form, QString());
         });
-        QByteArray saved = file;
-        saved.replace(row == 1 ? "|21|1 MAIN ST|" : "||2 PARK AVE|", row == 1 ? "|07|1 MAIN ST|" : "|07|2 PARK AVE|");
-        QCOMPARE(TestSupport::readFile(path), saved);
+        file.replace(row == 1 ? "|21|1 MAIN ST|" : "||2 PARK AVE|", row == 1 ? "|07|1 MAIN ST|" : "|07|2 PARK AVE|");
+        QCOMPARE(saved, file);
     }
 
     // Values that pass, fail and are written in another form, in each kind
