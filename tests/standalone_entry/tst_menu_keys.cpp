@@ -11,9 +11,9 @@
 // The test also delivers one at each of those moments, so that they are met
 // on every run and not only when the window manager's timing happens to
 // bring them.
+#include "XKeys.h"
 #include "standalone_entry/forms/FormTest.h"
 #include "support/FilingService.h"
-#include "XKeys.h"
 
 #include "Startup.h"
 #include "forms/Form27.h"
@@ -45,10 +45,14 @@ ZozedizIZ::frmController& controlCenter() { return *ZozedizIZ::Globals::Controll
 // The filer as the Control Center takes it, box by box: every form may be
 // opened and the window closed without a question.
 const QList<std::pair<const char*, QString>> kIdentity{
-    {"txtBusinessName", QStringLiteral("GREEN LAWN CO")}, {"txtBusRegNum", QStringLiteral("12345")},
-    {"txtPermitNumber", QStringLiteral("R12345")},        {"txtCertId", QStringLiteral("C1234567")},
-    {"txtApplName", QStringLiteral("AL ROE")},            {"txtContact", QStringLiteral("JO ROE")},
-    {"txtPhone", QStringLiteral("518-555-0100")},         {"txtEmail", QStringLiteral("jo@example.com")},
+    {"txtBusinessName", QStringLiteral("GREEN LAWN CO")},
+    {"txtBusRegNum", QStringLiteral("12345")},
+    {"txtPermitNumber", QStringLiteral("R12345")},
+    {"txtCertId", QStringLiteral("C1234567")},
+    {"txtApplName", QStringLiteral("AL ROE")},
+    {"txtContact", QStringLiteral("JO ROE")},
+    {"txtPhone", QStringLiteral("518-555-0100")},
+    {"txtEmail", QStringLiteral("jo@example.com")},
 };
 
 QString describe(const QWidget* widget) {
@@ -99,11 +103,16 @@ void settle() {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
         return;
     }
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 3; ++i) {
         XKeys::sync();
         QTest::qWait(10);
     }
 }
+
+// Waits, five seconds at the most, until cond holds, in steps shorter than
+// QTRY's: each of the hundreds of tries waits for the window system several
+// times.
+#define WAIT_VERIFY2(cond, message) QVERIFY2(QTest::qWaitFor([&] { return bool(cond); }, 5000), message)
 
 // The window system tells window that it is the active window, as a window
 // manager does when it sees fit, and the program acts on it.
@@ -155,15 +164,16 @@ void opensAndStaysOpen(QWidget& window, QMenuBar& bar, Qt::Key key, const QStrin
     QVERIFY(stray != Qt::Key_unknown);
     for (int attempt = 0; attempt < kTries; ++attempt) {
         const QString where = QStringLiteral("%1, try %2: ").arg(menuName).arg(attempt);
-        QTRY_VERIFY2(QApplication::activeWindow() == &window,
-                     qPrintable(where + QStringLiteral("the window is not active; ") + describe(QApplication::activeWindow())));
+        WAIT_VERIFY2(
+            QApplication::activeWindow() == &window,
+            qPrintable(where + QStringLiteral("the window is not active; ") + describe(QApplication::activeWindow())));
         QVERIFY2(changedFrom(before).isEmpty(), qPrintable(where + changedFrom(before)));
         const bool alone = attempt % 2 == 1;
         if (alone) {
             tapAlt(window);
-            QTRY_VERIFY2(QApplication::focusWidget() == &bar && bar.activeAction(),
-                         qPrintable(where + QStringLiteral("Alt left the keys with ") +
-                                    describe(QApplication::focusWidget())));
+            WAIT_VERIFY2(
+                QApplication::focusWidget() == &bar && bar.activeAction(),
+                qPrintable(where + QStringLiteral("Alt left the keys with ") + describe(QApplication::focusWidget())));
             activationArrives(window);
             QVERIFY2(QApplication::focusWidget() == &bar && bar.activeAction(),
                      qPrintable(where + QStringLiteral("after an activation the keys went to ") +
@@ -172,8 +182,7 @@ void opensAndStaysOpen(QWidget& window, QMenuBar& bar, Qt::Key key, const QStrin
         } else {
             pressAlt(window, key);
         }
-        QTRY_VERIFY2(QApplication::activePopupWidget() &&
-                         QApplication::activePopupWidget()->objectName() == menuName,
+        WAIT_VERIFY2(QApplication::activePopupWidget() && QApplication::activePopupWidget()->objectName() == menuName,
                      qPrintable(where + QStringLiteral("the open menu is ") +
                                 describe(QApplication::activePopupWidget()) + QStringLiteral("; ") +
                                 changedFrom(before)));
@@ -187,13 +196,13 @@ void opensAndStaysOpen(QWidget& window, QMenuBar& bar, Qt::Key key, const QStrin
 
         // Esc closes the menu; the menu bar keeps the keys, highlighted.
         press(Qt::Key_Escape);
-        QTRY_VERIFY2(!QApplication::activePopupWidget(), qPrintable(where + QStringLiteral("Esc left the menu open")));
+        WAIT_VERIFY2(!QApplication::activePopupWidget(), qPrintable(where + QStringLiteral("Esc left the menu open")));
         activationArrives(window);
         press(stray);
         settle();
         QVERIFY2(before.box->text() == before.text, qPrintable(where + changedFrom(before)));
         if (QApplication::focusWidget() == &bar) press(Qt::Key_Escape);
-        QTRY_VERIFY2(changedFrom(before).isEmpty(), qPrintable(where + changedFrom(before)));
+        WAIT_VERIFY2(changedFrom(before).isEmpty(), qPrintable(where + changedFrom(before)));
     }
 }
 
@@ -287,8 +296,7 @@ private slots:
         QTest::newRow("Change Report Root, a folder chosen")
             << int(Qt::Key_T) << int(Qt::Key_R) << "real" << int(Qt::Key_Return);
         QTest::newRow("Change Report Root, Esc") << int(Qt::Key_T) << int(Qt::Key_R) << "real" << int(Qt::Key_Escape);
-        QTest::newRow("Change Year, Esc") << int(Qt::Key_T) << int(Qt::Key_Y) << "frmChangeYear"
-                                          << int(Qt::Key_Escape);
+        QTest::newRow("Change Year, Esc") << int(Qt::Key_T) << int(Qt::Key_Y) << "frmChangeYear" << int(Qt::Key_Escape);
         QTest::newRow("Validate, File, Esc") << int(Qt::Key_V) << int(Qt::Key_F) << "real" << int(Qt::Key_Escape);
         QTest::newRow("Help, About, Esc") << int(Qt::Key_H) << int(Qt::Key_A) << "frmAbout" << int(Qt::Key_Escape);
     }
@@ -313,12 +321,12 @@ private slots:
                     files->setDirectory(folder);
                 // A window manager activates a new window by itself; a bare
                 // X server or the offscreen platform leaves it to the program.
-                if (!XKeys::available() || !QTest::qWaitForWindowActive(&d, 1000)) d.activateWindow();
-                QTRY_VERIFY2(QApplication::activeWindow() == &d,
+                if (!XKeys::available() || !QTest::qWaitForWindowActive(&d, 300)) d.activateWindow();
+                WAIT_VERIFY2(QApplication::activeWindow() == &d,
                              qPrintable(where + QStringLiteral("the dialog is not active")));
                 shown = true;
                 press(Qt::Key(close));
-                QTRY_VERIFY2(!d.isVisible(), qPrintable(where + QStringLiteral("the dialog is still open")));
+                WAIT_VERIFY2(!d.isVisible(), qPrintable(where + QStringLiteral("the dialog is still open")));
             };
             if (dialog == QLatin1String("real"))
                 ui.expectRealDialog(answer);
@@ -328,19 +336,19 @@ private slots:
                     answer(d);
                 });
             pressAlt(controlCenter(), Qt::Key(menu));
-            QTRY_VERIFY2(QApplication::activePopupWidget(), qPrintable(where + QStringLiteral("no menu")));
+            WAIT_VERIFY2(QApplication::activePopupWidget(), qPrintable(where + QStringLiteral("no menu")));
             press(Qt::Key(item));
-            QTRY_VERIFY2(shown, qPrintable(where + QStringLiteral("no dialog")));
+            WAIT_VERIFY2(shown, qPrintable(where + QStringLiteral("no dialog")));
             if (close == Qt::Key_Return) QTRY_COMPARE(report.ReportRootPath(), QDir::toNativeSeparators(folder));
-            QTRY_VERIFY2(QApplication::activeWindow() == &controlCenter(),
-                         qPrintable(where + QStringLiteral("the active window is ") +
-                                    describe(QApplication::activeWindow())));
-            QTRY_VERIFY2(changedFrom(email).isEmpty(), qPrintable(where + changedFrom(email)));
+            WAIT_VERIFY2(
+                QApplication::activeWindow() == &controlCenter(),
+                qPrintable(where + QStringLiteral("the active window is ") + describe(QApplication::activeWindow())));
+            WAIT_VERIFY2(changedFrom(email).isEmpty(), qPrintable(where + changedFrom(email)));
             // The next key, at a user's pace (the window manager has finished
             // handing the window over), goes where the keys were.
             settle();
             press(Qt::Key_M);
-            QTRY_VERIFY2(email.box->text() == QString(email.text).insert(email.cursor, u'm'),
+            WAIT_VERIFY2(email.box->text() == QString(email.text).insert(email.cursor, u'm'),
                          qPrintable(where + QStringLiteral("the key went elsewhere: ") + changedFrom(email)));
             email.box->setText(email.text);
             email.box->setCursorPosition(email.cursor);
