@@ -11,6 +11,7 @@
 // The test also delivers one at each of those moments, so that they are met
 // on every run and not only when the window manager's timing happens to
 // bring them.
+#include "ProgramFiler.h"
 #include "XKeys.h"
 #include "standalone_entry/forms/FormTest.h"
 #include "support/FilingService.h"
@@ -21,9 +22,6 @@
 #include "modGlobals.h"
 
 #include "Vezedad/foundation/ZelReport.h"
-#include "ZozedizIZ/shell/Controller.h"
-#include "ZozedizIZ/shell/Globals.h"
-#include "ZozedizIZ/shell/frmController.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -34,26 +32,12 @@
 
 using namespace FormTest;
 namespace modGlobals = Dazozuvi::modGlobals;
+using ProgramFiler::controlCenter;
 using TestSupport::FilingService;
 
 namespace {
 
 constexpr int kTries = 50;
-
-ZozedizIZ::frmController& controlCenter() { return *ZozedizIZ::Globals::Controller(1)->Form(); }
-
-// The filer as the Control Center takes it, box by box: every form may be
-// opened and the window closed without a question.
-const QList<std::pair<const char*, QString>> kIdentity{
-    {"txtBusinessName", QStringLiteral("GREEN LAWN CO")},
-    {"txtBusRegNum", QStringLiteral("12345")},
-    {"txtPermitNumber", QStringLiteral("R12345")},
-    {"txtCertId", QStringLiteral("C1234567")},
-    {"txtApplName", QStringLiteral("AL ROE")},
-    {"txtContact", QStringLiteral("JO ROE")},
-    {"txtPhone", QStringLiteral("518-555-0100")},
-    {"txtEmail", QStringLiteral("jo@example.com")},
-};
 
 QString describe(const QWidget* widget) {
     if (!widget) return QStringLiteral("nothing");
@@ -222,15 +206,7 @@ private slots:
         QVERIFY(modGlobals::Main());
         controlCenter().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&controlCenter()));
-        for (const auto& [name, value] : kIdentity) {
-            auto* box = child<QLineEdit>(controlCenter(), QLatin1String(name));
-            QVERIFY(box);
-            box->setFocus(Qt::TabFocusReason);
-            box->selectAll();
-            QTest::keyClicks(box, value);
-            QTest::keyClick(box, Qt::Key_Tab);
-            QCoreApplication::processEvents();
-        }
+        ProgramFiler::typeIdentity();
         QCOMPARE(Vezedad::Globals::ZelReport().Identity()->Email(), QStringLiteral("jo@example.com"));
     }
 
