@@ -11,10 +11,12 @@ packages=(
   xvfb xauth # the window tests' second run on a real X server
   dbus-x11 at-spi2-core # the desktop's accessibility bus, where the window tests hear what a screen reader hears
   bindfs fuse3 # the tests of saving run again through a FUSE mount (scripts/with-bindfs.sh)
+  openbox # a real window manager for the window tests' runs under one (scripts/with-openbox.sh)
   fonts-liberation2 # Liberation Sans: Arial's widths, where Arial is missing (the windows are laid out for Arial)
   fonts-dejavu-core # the wider font the window tests lay windows out in, in place of Arial
   mawk # bench/run-all and bench/mawk_baseline.sh only
-  libxtst-dev libxdamage-dev # bench/user_open only: a user's keys sent and the program's paints seen through the X server
+  libxtst-dev # a user's keys sent through the X server: tst_menu_keys and bench/user_open
+  libxdamage-dev # bench/user_open only: the program's paints seen through the X server
 )
 
 missing=()

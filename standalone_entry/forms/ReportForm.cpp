@@ -1392,12 +1392,15 @@ void ReportForm::countyColumnEntered(int col, int newRow) {
     // The default is the selector's answer whenever it ends in that
     // behaviour, also after the user switched to it in the pick list.
     const bool isDefault = mobjCountySelect->Behavior() == ZozedizIZ::csUseDefaultCode;
-    // Without a code (none picked, none set, or typed by hand) the cursor
-    // rests on the cell as on any other: an editor opened here would take
-    // the arrow keys and whatever is typed next, unseen.
-    if (!code.isEmpty() && ((isDefault && !defaultCodeFits(newRow)) || putCountyCode(county, newRow, code))) {
-        // The cursor steps over the county as it does after a default is
-        // set, also where the cell keeps its own code or the row stays empty.
+    // Without a code written (none picked, none set, typed by hand, or a
+    // default that does not fit the row) the cursor rests on the cell as on
+    // any other: an editor opened here would take the arrow keys and
+    // whatever is typed next, unseen. A cell that keeps its own code must
+    // stay reachable, by keys and by a click, to be changed; a step past it
+    // would send what is typed for it into the next cell.
+    if (!code.isEmpty() && (!isDefault || defaultCodeFits(newRow)) && putCountyCode(county, newRow, code)) {
+        // Written and taken: on past the county, away from where the
+        // cursor came from.
         grid.setActiveCell(col == county + 1 ? county - 1 : county + 1, newRow);
     }
     grid.refresh();

@@ -37,9 +37,23 @@ qsizetype lineEnd(QStringView text, qsizetype from, qsizetype& next) {
     return n;
 }
 
+// The part of a clipboard text that holds its rows: up to the line end of
+// its last line that holds anything. Programs that copy a row with a line
+// end after it and an empty line besides mean no empty row below it, which
+// would clear the cells it lands on. A text of nothing but line ends is one
+// empty row, as a copied empty cell is.
+QStringView rowsPart(QStringView text) {
+    qsizetype last = text.size() - 1;
+    while (last >= 0 && (text[last] == u'\n' || text[last] == u'\r')) --last;
+    qsizetype next = 0;
+    lineEnd(text, last + 1, next);
+    return text.first(next);
+}
+
 } // namespace
 
 int rowCount(QStringView text) {
+    text = rowsPart(text);
     int rows = 0;
     for (qsizetype at = 0; at < text.size(); ++rows) lineEnd(text, at, at);
     return rows;
@@ -48,10 +62,13 @@ int rowCount(QStringView text) {
 bool holdsBlock(QStringView text) { return text.contains(QLatin1Char('\t')) || rowCount(text) > 1; }
 
 QStringView withoutLineEnd(QStringView text) {
+    text = rowsPart(text);
     if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
     if (text.endsWith(QLatin1Char('\r'))) text.chop(1);
     return text;
 }
+
+Rows::Rows(QStringView text) : m_text(rowsPart(text)) {}
 
 bool Rows::next(QVarLengthArray<QStringView, 32>& cells) {
     cells.clear();

@@ -10,7 +10,8 @@ class GridModel;
 // Grid cells as clipboard text: cells separated by TAB, each row ended by
 // CR LF. Reading ends a row at CR LF, LF or a lone CR (the line ends of
 // every system, as the report files are read); a last row without a line
-// end still counts, an empty text holds no rows.
+// end still counts, an empty text holds no rows. Empty lines at the end of a
+// text are not rows: one line end at the end ends the last row.
 namespace GridClipboard {
 
 // Rows row1 .. row2 and columns col1 .. col2 of a model (0-based, inclusive).
@@ -30,7 +31,7 @@ QStringView withoutLineEnd(QStringView text);
 // Reads a clipboard text row by row; the cells are views into the text.
 class Rows {
 public:
-    explicit Rows(QStringView text) : m_text(text) {}
+    explicit Rows(QStringView text);
     bool next(QVarLengthArray<QStringView, 32>& cells);
 
 private:

@@ -3,6 +3,7 @@
 // 26A of two applicators and a Form 26 for each entered and saved through
 // their forms, the folder validated and uploaded to a filing service, which
 // gets the identity and an archive of exactly those five files.
+#include "ProgramFiler.h"
 #include "standalone_entry/forms/FormTest.h"
 #include "support/FilingService.h"
 
@@ -28,24 +29,13 @@
 
 using namespace FormTest;
 namespace modGlobals = Dazozuvi::modGlobals;
+using ProgramFiler::controlCenter;
+using ProgramFiler::kIdentity;
+using ProgramFiler::typeIdentity;
 using TestSupport::FilingService;
 using TestSupport::Route;
 
 namespace {
-
-// The filer as the Control Center takes it, box by box.
-const QList<std::pair<const char*, QString>> kIdentity{
-    {"txtBusinessName", QStringLiteral("GREEN LAWN CO")},
-    {"txtBusRegNum", QStringLiteral("12345")},
-    {"txtPermitNumber", QStringLiteral("R12345")},
-    {"txtCertId", QStringLiteral("C1234567")},
-    {"txtApplName", QStringLiteral("AL ROE")},
-    {"txtContact", QStringLiteral("JO ROE")},
-    {"txtPhone", QStringLiteral("518-555-0100")},
-    {"txtEmail", QStringLiteral("jo@example.com")},
-};
-
-ZozedizIZ::frmController& controlCenter() { return *ZozedizIZ::Globals::Controller(1)->Form(); }
 
 // A form choice and a click on one of the Control Center's buttons.
 void click(qint32 formType, const char* button) {
@@ -54,22 +44,6 @@ void click(qint32 formType, const char* button) {
     QTest::mouseClick(choice, Qt::LeftButton, {}, QPoint(8, choice->height() / 2));
     QVERIFY(choice->isChecked());
     QTest::mouseClick(child<QPushButton>(controlCenter(), QLatin1String(button)), Qt::LeftButton);
-}
-
-void typeIdentity() {
-    for (const auto& [name, value] : kIdentity) {
-        auto* box = child<QLineEdit>(controlCenter(), QLatin1String(name));
-        QVERIFY(box);
-        box->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(box->hasFocus());
-        box->selectAll();
-        QTest::keyClicks(box, value);
-        // Leaving the box checks and keeps the value.
-        QTest::keyClick(box, Qt::Key_Tab);
-        // The check runs once the key is handled, as in the event loop.
-        QCoreApplication::processEvents();
-        QVERIFY2(!box->hasFocus(), name);
-    }
 }
 
 // Types one grid row from column 1, cell by cell, as a user does.

@@ -5,8 +5,10 @@
 #include "ZozedizIZ/shell/GuardedSlot.h"
 #include "ZozedizIZ/shell/Twips.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 namespace ZozedizIZ {
@@ -35,6 +38,56 @@ QFont listFont() {
     font.setPointSizeF(9.75);
     return font;
 }
+
+// The county list. Keys typed in it move the highlight, as a list box's
+// typing does, to the next county whose name begins with what was typed, or
+// whose code does when only digits were typed ("07" is Chemung in either
+// order). Keys that follow each other quickly make one text; the same
+// letter again goes on to the next county with that letter; text that no
+// county begins with moves nothing.
+class CountyList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+    // What was typed at the last showing means nothing at the next.
+    void forgetTyped() { m_typed.clear(); }
+
+    void keyboardSearch(const QString& search) override {
+        if (search.isEmpty()) return;
+        if (!m_lastKey.isValid() || m_lastKey.elapsed() > QApplication::keyboardInputInterval()) m_typed.clear();
+        m_lastKey.start();
+        m_typed += search;
+        int start = currentRow();
+        QString wanted = m_typed;
+        // A new text, or the same letter again: from the row after the
+        // current one. A longer text may still fit the current row.
+        const bool sameLetter = m_typed.size() > 1 && m_typed.count(m_typed.front()) == m_typed.size();
+        if (sameLetter && findRow(m_typed, std::max(start, 0)) < 0) wanted = m_typed.first(1);
+        if (wanted.size() == 1) ++start;
+        const int row = findRow(wanted, std::max(start, 0));
+        if (row < 0) return;
+        setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+        scrollToItem(item(row));
+    }
+
+private:
+    // The first row from start on, round to the top, that begins with text.
+    int findRow(const QString& text, int start) const {
+        bool digits = true;
+        for (const QChar c : text) digits = digits && c.isDigit();
+        for (int i = 0; i < count(); ++i) {
+            const int row = (start + i) % count();
+            const QString rowText = item(row)->text();
+            const QStringView key =
+                digits ? QStringView(rowText).right(2) : QStringView(rowText).left(kNameWidth).trimmed();
+            if (key.startsWith(text, Qt::CaseInsensitive)) return row;
+        }
+        return -1;
+    }
+
+    QString m_typed;
+    QElapsedTimer m_lastKey;
+};
 
 QRadioButton* addOption(QButtonGroup* group, QLayout* layout, int index, const QString& caption, const char* name) {
     auto* button = new QRadioButton(caption);
@@ -79,7 +132,7 @@ frmCountyCodes::frmCountyCodes(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Select County Codes"));
     setFont(Vezedad::Ui::NamedFont(QStringLiteral("Arial"), 8.25));
 
-    lstCountyCodes = new QListWidget(this);
+    lstCountyCodes = new CountyList(this);
     lstCountyCodes->setObjectName(QStringLiteral("lstCountyCodes"));
     Vezedad::Ui::SetAccessibleName(*lstCountyCodes, QStringLiteral("County Codes"));
     lstCountyCodes->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -411,6 +464,7 @@ void frmCountyCodes::FocusList() {
     // user, so Enter takes what is highlighted, and with nothing
     // highlighted it does nothing; the first Down picks the first row.
     ShowChosenRow();
+    static_cast<CountyList*>(lstCountyCodes)->forgetTyped();
     if (QListWidgetItem* current = lstCountyCodes->currentItem())
         lstCountyCodes->scrollToItem(current);
     else

@@ -616,8 +616,14 @@ void frmController::KeepFocusOnAControl() {
     QWidget* active = QApplication::activeWindow();
     if (active && active != this) return;
     QWidget* focus = focusWidget();
+    // The menu bar with a title highlighted (after Alt, or Esc out of a
+    // menu) is the user's, waiting for the next key: an activation then is
+    // the window system's, and must not take the keys back to a box where
+    // the letter meant for the menus would land. Only the bare menu bar,
+    // left with the keys after a command, rests on nothing.
+    const bool onMenuBar = focus && (focus == menuBar() || menuBar()->isAncestorOf(focus));
     const bool onNothing =
-        !focus || focus == menuBar() || menuBar()->isAncestorOf(focus) || !focus->isVisible() || !focus->isEnabled();
+        !focus || (onMenuBar && !menuBar()->activeAction()) || !focus->isVisible() || !focus->isEnabled();
     if (onNothing) {
         QWidget* target = m_lastFocus;
         if (!(target && target->window() == this && target->isVisible() && target->isEnabled())) {
@@ -632,7 +638,11 @@ void frmController::KeepFocusOnAControl() {
         }
         if (target) target->setFocus(Qt::OtherFocusReason);
     }
-    if (!active) activateWindow();
+    // No activation is asked for here: the window a dialog closes on asks
+    // for it once as the dialog goes (Ui::ExecModal). Asked again while the
+    // window manager is still handing it over, the window manager takes the
+    // keys away and gives them back, and what is typed meanwhile (a menu's
+    // Alt key, the letter of its item) is lost or lands elsewhere.
 }
 
 bool frmController::event(QEvent* event) {

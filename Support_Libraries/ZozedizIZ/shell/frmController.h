@@ -102,8 +102,9 @@ private:
     bool perApplicator() const;
     // The focus never rests on nothing or on the bare menu bar once a
     // command is over or the window is active again: it goes back to the
-    // control that had it last, else to the window's first control, and the
-    // window takes the keys when no window has them.
+    // control that had it last, else to the window's first control. The menu
+    // bar with a title highlighted, waiting for the user's next key, is left
+    // as it is.
     void FocusAfterCommand();
     void KeepFocusOnAControl();
     bool Form_QueryUnload(qint16 unloadMode);

@@ -8,6 +8,7 @@
 #include "ZozedizIZ/shell/Globals.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -16,8 +17,10 @@
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <limits>
 
 using ZozedizIZ::CountySelector;
 
@@ -343,6 +346,72 @@ private Q_SLOTS:
             if (dialog.isVisible()) QTest::keyClick(dialog.focusWidget(), Qt::Key_Escape);
         });
         QCOMPARE(selector.GetCountyCode(code), chosen == QStringLiteral("open") ? QString() : chosen);
+    }
+
+    // Typing in the pop-up moves the highlight as a list box's typing does,
+    // in either order: digits to the county whose code begins with them,
+    // letters to the one whose name does; the same letter again goes on to
+    // the next; text that no county begins with moves nothing. Enter takes
+    // what is highlighted. Each showing starts its typing afresh ("|": Enter,
+    // and the list shown again on the county picked).
+    void typingMovesTheHighlight_data() {
+        QTest::addColumn<int>("sorting");
+        QTest::addColumn<QString>("code"); // the cell's
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen"); // highlighted after the typing, and what Enter gives
+        for (const int sorting : {0, 1}) {
+            const auto row = [sorting](const char* name, const char* code, const char* typed, const char* chosen) {
+                QTest::addRow("%s, %s", sorting == 0 ? "by code" : "by name", name)
+                    << sorting << QString::fromLatin1(code) << QString::fromLatin1(typed)
+                    << QString::fromLatin1(chosen);
+            };
+            row("a code, none highlighted", "", "07", "07");
+            row("a code, from another county", "14", "07", "07");
+            row("out of state", "5", "99", "99");
+            row("a code's first digit", "", "6", "60");
+            row("a name's first letters", "14", "che", "07");
+            row("a name in capitals", "", "CHENANGO", "08");
+            row("a name with a blank", "", "new y", "60");
+            row("a name that differs late", "", "ste", "46");
+            row("the same letter again", "", "ss", sorting == 0 ? "41" : "42");
+            row("no name begins so", "14", "zq", "14");
+            row("no code begins so", "14", "88", "14");
+            row("typed afresh at the next showing", "", "07|14", "14");
+        }
+    }
+    void typingMovesTheHighlight() {
+        QFETCH(int, sorting);
+        QFETCH(QString, code);
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        store(0, QString(), sorting);
+        CountySelector selector;
+        TestSupport::UiScript ui;
+        // Keys that follow each other make one text however slowly the test
+        // runs: only a new showing starts a new one here.
+        const int interval = QApplication::keyboardInputInterval();
+        QApplication::setKeyboardInputInterval(std::numeric_limits<int>::max());
+        const auto restore = qScopeGuard([interval] { QApplication::setKeyboardInputInterval(interval); });
+        const QStringList showings = typed.split(u'|');
+        QString picked;
+        for (qsizetype i = 0; i < showings.size(); ++i) {
+            const bool last = i == showings.size() - 1;
+            ui.expectModal([&](QDialog& dialog) {
+                QListWidget* list = countyList(dialog);
+                QCOMPARE(dialog.focusWidget(), list);
+                for (const QChar key : showings[i]) {
+                    QTest::keyClicks(list, QString(key));
+                    // Highlighted is chosen, as the view shows it and as a
+                    // screen reader hears it.
+                    QVERIFY2(shownAsChosen(list).size() <= 2, qPrintable(shownAsChosen(list)));
+                }
+                if (last) QCOMPARE(shownAsChosen(list), chosen);
+                QTest::keyClick(list, Qt::Key_Return);
+                QVERIFY(!dialog.isVisible());
+            });
+            picked = selector.GetCountyCode(i == 0 ? code : QString());
+        }
+        QCOMPARE(picked, chosen);
     }
 
     // Whatever keys move in the pop-up, the row it shows highlighted, by the

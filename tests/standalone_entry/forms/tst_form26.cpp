@@ -455,10 +455,11 @@ private slots:
     }
 
     // A default county fills an empty county cell of a row that holds
-    // something else, and never replaces a code: moving into the column by
-    // Tab, an arrow key or a click steps over a cell that holds one and
-    // leaves the report unchanged, and a wholly empty row the cursor passes
-    // through stays empty and writes no record.
+    // something else, checks it and moves on, and never replaces a code:
+    // moving into the column by Tab, an arrow key or a click rests on a cell
+    // that holds one, to be changed there, and leaves the report unchanged;
+    // a wholly empty row's county is reached as well, and the row stays
+    // empty and writes no record.
     void defaultCountyKeepsACode_data() {
         QTest::addColumn<int>("col"); // where the cursor starts, on the row
         QTest::addColumn<int>("row");
@@ -470,12 +471,12 @@ private slots:
         const auto keeps = [](const char* name, int col, const char* how, int toCol) {
             QTest::newRow(name) << col << 1 << QString::fromLatin1(how) << QStringLiteral("21") << toCol << 1 << false;
         };
-        keeps("Tab onto a county 21", 6, "Tab", 8);
-        keeps("Right arrow onto a county 21", 6, "Right", 8);
-        keeps("Left arrow from the address onto a county 21", 8, "Left", 6);
-        keeps("click on a county 21", 1, "click", 8);
+        keeps("Tab onto a county 21", 6, "Tab", 7);
+        keeps("Right arrow onto a county 21", 6, "Right", 7);
+        keeps("Left arrow from the address onto a county 21", 8, "Left", 7);
+        keeps("click on a county 21", 1, "click", 7);
         QTest::newRow("Up arrow onto a county 21") << 7 << 1 << "Up from the row below"
-                                                   << "21" << 8 << 1 << false;
+                                                   << "21" << 7 << 1 << false;
         QTest::newRow("Tab onto an empty county") << 6 << 2 << "Tab"
                                                   << "13" << 8 << 2 << true;
         QTest::newRow("Down arrow onto an empty county") << 7 << 2 << "Down from the row above"
@@ -483,9 +484,9 @@ private slots:
         QTest::newRow("click on an empty county") << 1 << 2 << "click"
                                                   << "13" << 8 << 2 << true;
         QTest::newRow("Tab across a wholly empty row") << 1 << 3 << "Tab across"
-                                                       << "" << 1 << 4 << false;
+                                                       << "" << 14 << 3 << false;
         QTest::newRow("click on a wholly empty row's county") << 1 << 3 << "click"
-                                                              << "" << 8 << 3 << false;
+                                                              << "" << 7 << 3 << false;
     }
     void defaultCountyKeepsACode() {
         QFETCH(int, col);

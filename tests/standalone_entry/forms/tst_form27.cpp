@@ -38,6 +38,24 @@ QString sale(const QString& cells) { return QStringLiteral("0|R12345|") + cells 
 
 QByteArray lines(const QStringList& records) { return crlf(records); }
 
+// The report of two sales, one with county 21 and one without, opened with
+// the default county "13" set, handed to edit and saved: the file it was
+// written from, and the file saved.
+std::pair<QByteArray, QByteArray> editCounties(const std::function<void(Form27&)>& edit) {
+    Folder folder;
+    Vezedad::Globals::Configuration().setCountySelectorBehavior(1);
+    Vezedad::Globals::Configuration().setCountySelectorDefault(QStringLiteral("13"));
+    const QByteArray file = fixture(QStringLiteral("form27_counties.txt"));
+    const QString path = folder.write(QStringLiteral("SR1234500.txt"), file);
+    UiScript ui;
+    ui.expectBox(); // the verdict
+    openForm(ui, path, [&](Form27& form) {
+        edit(form);
+        save(ui, form, QString());
+    });
+    return {file, TestSupport::readFile(path)};
+}
+
 } // namespace
 
 class tst_form27 : public QObject {
@@ -339,9 +357,9 @@ private slots:
     }
 
     // A default county fills only an empty county cell of a row that holds
-    // something else: a code read from the file stays, also when the cursor
-    // moves in by Tab, an arrow key or a click, and the report stays
-    // unchanged; a wholly empty row passed by Tab writes nothing.
+    // something else: a code read from the file stays, and the cursor rests
+    // on it when it moves in by Tab, an arrow key or a click, and the report
+    // stays unchanged; a wholly empty row passed by Tab writes nothing.
     void defaultCountyKeepsACode_data() {
         QTest::addColumn<int>("col"); // where the cursor starts, on the row
         QTest::addColumn<int>("row");
@@ -351,15 +369,15 @@ private slots:
         QTest::addColumn<int>("toRow");
         QTest::addColumn<bool>("changed");
         QTest::newRow("Tab onto a county 21") << 5 << 1 << "Tab"
-                                              << "21" << 7 << 1 << false;
+                                              << "21" << 6 << 1 << false;
         QTest::newRow("Left arrow onto a county 21") << 7 << 1 << "Left"
-                                                     << "21" << 5 << 1 << false;
+                                                     << "21" << 6 << 1 << false;
         QTest::newRow("click on a county 21") << 1 << 1 << "click"
-                                              << "21" << 7 << 1 << false;
+                                              << "21" << 6 << 1 << false;
         QTest::newRow("Tab onto an empty county") << 5 << 2 << "Tab"
                                                   << "13" << 7 << 2 << true;
         QTest::newRow("Tab across a wholly empty row") << 1 << 3 << "Tab across"
-                                                       << "" << 1 << 4 << false;
+                                                       << "" << 9 << 3 << false;
     }
     void defaultCountyKeepsACode() {
         QFETCH(int, col);
@@ -369,14 +387,7 @@ private slots:
         QFETCH(int, toCol);
         QFETCH(int, toRow);
         QFETCH(bool, changed);
-        Folder folder;
-        Vezedad::Globals::Configuration().setCountySelectorBehavior(1);
-        Vezedad::Globals::Configuration().setCountySelectorDefault(QStringLiteral("13"));
-        const QByteArray file = fixture(QStringLiteral("form27_counties.txt"));
-        const QString path = folder.write(QStringLiteral("SR1234500.txt"), file);
-        UiScript ui;
-        ui.expectBox(); // the verdict
-        openForm(ui, path, [&](Form27& form) {
+        auto [file, saved] = editCounties([&](Form27& form) {
             Dazozuvi::ReportGrid& grid = form.Grid();
             QVERIFY(!form.IsDirty());
             grid.setFocus();
@@ -386,11 +397,51 @@ private slots:
             QCOMPARE(grid.activeRow(), toRow);
             QCOMPARE(form.IsDirty(), changed);
             QCOMPARE(grid.lastDataRow(), 2);
-            save(ui, form, QString());
         });
-        QByteArray saved = file;
-        if (changed) saved.replace("07/01/2023||", "07/01/2023|13|");
-        QCOMPARE(TestSupport::readFile(path), saved);
+        if (changed) file.replace("07/01/2023||", "07/01/2023|13|");
+        QCOMPARE(saved, file);
+    }
+
+    // With a default county set, every county cell is reached and changed
+    // in place, however the cursor comes: a code typed there goes into the
+    // county and never into the address beside it. A county the default has
+    // just filled is reached again by the arrow back.
+    void aCountyIsChangedWhereItIsShown_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("col"); // where the cursor starts
+        QTest::addColumn<int>("row"); // 1 holds county 21, 2 none (the default fills it)
+        for (const int row : {1, 2}) {
+            const QList<std::pair<const char*, int>> ways{
+                {"Tab", 5},
+                {"Right", 5},
+                {"Left", 7},
+                {"click", 1},
+                {row == 1 ? "Up from the row below" : "Down from the row above", 6}};
+            for (const auto& [how, col] : ways)
+                QTest::addRow("row %d, %s", row, how) << QString::fromLatin1(how) << col << row;
+        }
+    }
+    void aCountyIsChangedWhereItIsShown() {
+        QFETCH(QString, how);
+        QFETCH(int, col);
+        QFETCH(int, row);
+        auto [file, saved] = editCounties([&](Form27& form) {
+            Dazozuvi::ReportGrid& grid = form.Grid();
+            grid.setFocus();
+            moveIntoCounty(grid, how, col, row, 5);
+            if (row == 2) {
+                QCOMPARE(grid.text(6, 2), QStringLiteral("13"));
+                QVERIFY(grid.activeCol() != 6);
+                press(grid, grid.activeCol() > 6 ? Qt::Key_Left : Qt::Key_Right);
+            }
+            QCOMPARE(grid.activeCol(), 6);
+            QCOMPARE(grid.activeRow(), row);
+            type(grid, QStringLiteral("07"));
+            press(grid, Qt::Key_Tab);
+            QCOMPARE(grid.activeCol(), 7);
+        });
+        file.replace(row == 1 ? "|21|1 MAIN ST|" : "||2 PARK AVE|", row == 1 ? "|07|1 MAIN ST|" : "|07|2 PARK AVE|");
+        QCOMPARE(saved, file);
     }
 
     // Values that pass, fail and are written in another form, in each kind

@@ -183,7 +183,8 @@ private slots:
     // fields with what was pasted, or expects the message that tells what
     // was not taken: a typing limit or a character filter never cuts or
     // drops a pasted text, a block never runs into one cell, a lone CR ends
-    // a row, and a tick box takes only what means a tick or none.
+    // a row, empty lines at the end of a text clear no row below, and a
+    // tick box takes only what means a tick or none.
     void everyWayToPasteKeepsTheTextOrTells_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("way");
@@ -193,8 +194,14 @@ private slots:
                                QStringLiteral("Edit menu"),    QStringLiteral("context menu"),
                                QStringLiteral("middle click"), QStringLiteral("drop")};
         for (const char* name : {"Form25", "Form26", "Form27", "Form26A"}) {
-            QStringList kinds{QStringLiteral("one line"), QStringLiteral("block"),   QStringLiteral("CR alone"),
-                              QStringLiteral("too long"), QStringLiteral("refused"), QStringLiteral("a bar")};
+            QStringList kinds{QStringLiteral("one line"),
+                              QStringLiteral("block"),
+                              QStringLiteral("CR alone"),
+                              QStringLiteral("too long"),
+                              QStringLiteral("refused"),
+                              QStringLiteral("a bar"),
+                              QStringLiteral("a line, empty lines after"),
+                              QStringLiteral("a row, empty lines after")};
             if (QLatin1String(name) == QLatin1String("Form26A")) kinds << QStringLiteral("a blank tick");
             for (const QString& way : ways)
                 for (const QString& kind : kinds)
@@ -220,9 +227,10 @@ private slots:
         int col = spot.lineCol;
         QString text;
         QList<std::tuple<int, int, QString>> cells;
-        QString told;     // the message of the paste
-        QString refusal;  // a part of the message that refuses the save
-        bool line = true; // one line, without a TAB
+        QList<std::pair<int, QString>> below; // what the row below holds before (column, text)
+        QString told;                         // the message of the paste
+        QString refusal;                      // a part of the message that refuses the save
+        bool line = true;                     // one line, without a TAB
         if (kind == QLatin1String("one line")) {
             text = QStringLiteral("NEW NAME\r\n");
             cells = {{spot.row, col, QStringLiteral("NEW NAME")}};
@@ -233,6 +241,23 @@ private slots:
             text = spot.block.join(end) + end;
             for (int r = 0; r < spot.block.size(); ++r)
                 for (int c = 0; c < 2; ++c) cells.append({spot.row + r, 1 + c, spot.block[r].section(u'\t', c, c)});
+        } else if (kind.endsWith(QLatin1String("empty lines after"))) {
+            // As some programs copy a row: the empty line after it is no
+            // row, and clears nothing below.
+            if (kind.startsWith(QLatin1String("a line"))) {
+                text = QStringLiteral("NEW NAME\r\n\r\n");
+                below = {{col, QStringLiteral("OLD NAME")}};
+                cells = {{spot.row, col, QStringLiteral("NEW NAME")}};
+            } else {
+                col = 1;
+                line = false;
+                text = spot.block[0] + QStringLiteral("\r\n\r\n");
+                for (int c = 0; c < 2; ++c) {
+                    below.append({1 + c, spot.block[1].section(u'\t', c, c)});
+                    cells.append({spot.row, 1 + c, spot.block[0].section(u'\t', c, c)});
+                }
+            }
+            for (const auto& [c, kept] : below) cells.append({spot.row + 1, c, kept});
         } else if (kind == QLatin1String("too long")) {
             text = QString(spot.limit + 15, u'W');
             cells = {{spot.row, col, text}};
@@ -265,6 +290,7 @@ private slots:
             if (grid.rowCount() < spot.row + 5) grid.setRowCount(spot.row + 5);
             const QStringList before = spot.before.split(u'|');
             for (int c = 0; c < before.size() && !spot.before.isEmpty(); ++c) grid.setText(c + 1, spot.row, before[c]);
+            for (const auto& [c, kept] : below) grid.setText(c, spot.row + 1, kept);
             grid.setFocus();
             grid.setActiveCell(col, spot.row);
             if (!told.isEmpty()) ui.expectBox();

@@ -515,6 +515,14 @@ private slots:
         QTest::newRow("all three line ends") << QStringLiteral("A\r\nB\nC\rD") << 4;
         QTest::newRow("CR then CR LF: an empty row between") << QStringLiteral("A\r\r\nB") << 3;
         QTest::newRow("LF then CR: an empty row between") << QStringLiteral("A\n\rB") << 3;
+        // Empty lines at the end are not rows: one line end ends the last row.
+        QTest::newRow("an empty line at the end") << QStringLiteral("NEWQ\t8\r\n\r\n") << 1;
+        QTest::newRow("empty lines at the end, LF") << QStringLiteral("A\nB\n\n\n") << 2;
+        QTest::newRow("empty lines at the end, CR") << QStringLiteral("A\r\r") << 1;
+        QTest::newRow("an empty row inside, empty lines at the end") << QStringLiteral("A\r\n\r\nB\r\n\r\n") << 3;
+        QTest::newRow("a row of empty cells at the end") << QStringLiteral("A\r\n\t\r\n\r\n") << 2;
+        QTest::newRow("only a line end: one empty cell") << QStringLiteral("\r\n") << 1;
+        QTest::newRow("only line ends: one empty cell") << QStringLiteral("\n\n\n") << 1;
     }
 
     void clipboardRowCount() {
