@@ -33,7 +33,7 @@ test:
 
 # Sanitizer build in its own folder: make asan
 asan:
-	$(MAKE) test BUILD_DIR=build-asan CMAKE_FLAGS="-DZIDIVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug" FUZZ_SECONDS=0 PORTABLE_FILES=0
+	$(MAKE) test BUILD_DIR=build-asan CMAKE_FLAGS="-DZIDIVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug" FUZZ_SECONDS=0
 
 format:
 	@bash scripts/check-format.sh --fix

@@ -23,6 +23,7 @@ JOBS=${JOBS:-$(nproc)}
 CMAKE_FLAGS=${CMAKE_FLAGS:-}
 FUZZ_SECONDS=${FUZZ_SECONDS:-30}
 PORTABLE_FILES=${PORTABLE_FILES:-1}
+export BUILD_DIR CMAKE_FLAGS
 
 names=()
 walls=()
@@ -107,7 +108,7 @@ else
   skipped "fuzz build"
   skipped "fuzz run"
 fi
-stage tests tests -LE xvfb
+stage tests tests -LE "xvfb|portable"
 stage "tests on X" tests -L xvfb
 if [ "$PORTABLE_FILES" != 0 ]; then
   stage portable bash scripts/test-portable-files.sh "$JOBS"
