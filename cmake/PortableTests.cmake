@@ -30,9 +30,7 @@ foreach(name IN LISTS ZIDIVO_PORTABLE_TEST_NAMES)
   endforeach()
   target_compile_definitions(${twin} PRIVATE ZIDIVO_PORTABLE_FILES)
   add_dependencies(${twin} VezedadPortable)
-  if(ZIDIVO_PCH)
-    zidivo_precompile_later(${twin})
-  endif()
+  zidivo_precompile_later(${twin})
   # Linked against bin/libVezedad.so (the same interface), run with the
   # portable one: the run path names bin/portable first.
   set_target_properties(${twin} PROPERTIES SKIP_BUILD_RPATH ON)

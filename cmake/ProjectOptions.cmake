@@ -26,9 +26,7 @@ function(zidivo_project_options target)
   if(kind STREQUAL "SHARED_LIBRARY" AND NOT ZIDIVO_SANITIZE AND NOT ZIDIVO_FUZZ)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
-  if(ZIDIVO_PCH)
-    zidivo_precompile_later(${target})
-  endif()
+  zidivo_precompile_later(${target})
 endfunction()
 
 # Sanitizer link flags must reach every executable and library.
@@ -48,6 +46,7 @@ endif()
 # clang refuses, rather than ignores, one made with other flags: there each
 # target makes its own.
 option(ZIDIVO_PCH "Precompile the Qt headers" ON)
+option(ZIDIVO_FAST_TEST_COMPILE "Compile the tests' own code with -Og" ON)
 set(ZIDIVO_PCH_HEADERS
     <algorithm> <functional> <memory> <optional> <vector>
     <QByteArray> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QObject> <QPointer> <QString> <QStringList>
@@ -106,11 +105,18 @@ endfunction()
 
 # Called once every target is defined (the links are known then).
 function(_zidivo_precompile target)
+  get_target_property(kind ${target} TYPE)
+  # A test's own code is compiled for debugging rather than for speed: most
+  # of its compile is the optimiser's, and what it tests is the libraries',
+  # which keep the build type's optimisation.
+  _zidivo_links(${target} Qt6::Test test)
+  if(test AND ZIDIVO_FAST_TEST_COMPILE)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>)
+  endif()
   _zidivo_links(${target} Qt6::Widgets widgets)
-  if(NOT widgets)
+  if(NOT widgets OR NOT ZIDIVO_PCH)
     return()
   endif()
-  get_target_property(kind ${target} TYPE)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # A header of its own pays only where there are several sources to use it.
     get_target_property(sources ${target} SOURCES)
