@@ -24,8 +24,11 @@ build="$here/build-fuzz"
 jobs=${FUZZ_JOBS:-$(nproc)}
 
 if [ "$mode" != run ]; then
+  # Line tables are all the debugging information a finding's stack needs
+  # (each frame's file and line), at a fraction of the full information's
+  # compile time.
   CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DZIDIVO_FUZZ=ON -DZIDIVO_BUILD_TESTS=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" >/dev/null
 fi
 targets=$(cmake --build "$build" --target help | sed -n 's/^\.\.\. \(fuzz_[A-Za-z0-9_]*\).*/\1/p')
 [ -n "$targets" ] || { echo "no fuzz targets"; exit 0; }
