@@ -30,7 +30,7 @@ foreach(name IN LISTS ZIDIVO_PORTABLE_TEST_NAMES)
   endforeach()
   target_compile_definitions(${twin} PRIVATE ZIDIVO_PORTABLE_FILES)
   add_dependencies(${twin} VezedadPortable)
-  zidivo_precompile_later(${twin})
+  zidivo_settle_later(${twin})
   # Linked against bin/libVezedad.so (the same interface), run with the
   # portable one: the run path names bin/portable first.
   set_target_properties(${twin} PROPERTIES SKIP_BUILD_RPATH ON)

@@ -26,7 +26,7 @@ function(zidivo_project_options target)
   if(kind STREQUAL "SHARED_LIBRARY" AND NOT ZIDIVO_SANITIZE AND NOT ZIDIVO_FUZZ)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
-  zidivo_precompile_later(${target})
+  zidivo_settle_later(${target})
 endfunction()
 
 # Sanitizer link flags must reach every executable and library.
@@ -98,13 +98,14 @@ function(_zidivo_links target module out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# A deferred call's arguments are read when it runs: the name goes in now.
-function(zidivo_precompile_later target)
-  cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _zidivo_precompile [[${target}]])")
+# What depends on a target's links (its optimisation if it is a test's code,
+# its precompiled header) is settled once every target is defined. A
+# deferred call's arguments are read when it runs: the name goes in now.
+function(zidivo_settle_later target)
+  cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _zidivo_settle [[${target}]])")
 endfunction()
 
-# Called once every target is defined (the links are known then).
-function(_zidivo_precompile target)
+function(_zidivo_settle target)
   get_target_property(kind ${target} TYPE)
   # A test's own code is compiled for debugging rather than for speed: most
   # of its compile is the optimiser's, and what it tests is the libraries',
