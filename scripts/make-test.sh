@@ -31,14 +31,16 @@ cpus=()
 outcome=()
 started=$(date +%s.%N)
 
-# The CPU time, in seconds, of every child process that has ended so far.
-children_cpu() {
-  local line
-  line=$(times | sed -n 2p)
-  awk -v t="$line" 'BEGIN {
-    n = split(t, f, " "); s = 0
-    for (i = 1; i <= n; i++) { split(f[i], p, /[ms]/); s += p[1] * 60 + p[2] }
-    printf "%.1f", s }'
+# CPU_NOW: the CPU time, in seconds, of every child process that has ended
+# so far. `times` must run in this shell itself (a command substitution is a
+# shell of its own, whose children are not these).
+times_file=$(mktemp)
+cpu_now() {
+  times >"$times_file"
+  CPU_NOW=$(awk 'NR == 2 {
+    s = 0
+    for (i = 1; i <= NF; i++) { split($i, p, /[ms]/); s += p[1] * 60 + p[2] }
+    printf "%.1f", s }' "$times_file")
 }
 
 clock() {
@@ -56,7 +58,9 @@ report() {
   done
   local total
   total=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
-  printf '%-12s %8s %8s  (%s cores)\n' "total" "$(clock "$total")" "$(clock "$(children_cpu)")" "$(nproc)"
+  cpu_now
+  printf '%-12s %8s %8s  (%s cores)\n' "total" "$(clock "$total")" "$(clock "$CPU_NOW")" "$(nproc)"
+  rm -f "$times_file"
   exit "$status"
 }
 trap report EXIT
@@ -67,12 +71,14 @@ stage() {
   shift
   local t0 c0 status=0
   t0=$(date +%s.%N)
-  c0=$(children_cpu)
+  cpu_now
+  c0=$CPU_NOW
   echo "== $name"
   "$@" || status=$?
   names+=("$name")
   walls+=("$(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')")
-  cpus+=("$(awk -v a="$c0" -v b="$(children_cpu)" 'BEGIN { print b - a }')")
+  cpu_now
+  cpus+=("$(awk -v a="$c0" -v b="$CPU_NOW" 'BEGIN { print b - a }')")
   if [ "$status" -ne 0 ]; then
     outcome+=("FAILED")
     exit "$status"
