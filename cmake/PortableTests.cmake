@@ -7,10 +7,7 @@
 # CTest label: portable.
 set(ZIDIVO_PORTABLE_TEST_NAMES tst_writers tst_foundation tst_save_stress)
 
-# The test's loader must take the portable library, or the run proves nothing:
-# each run needs this check to pass first.
 set(portable_dir $<TARGET_FILE_DIR:VezedadPortable>)
-set(portable_checks)
 
 foreach(name IN LISTS ZIDIVO_PORTABLE_TEST_NAMES)
   set(twin ${name}_portable)
@@ -38,11 +35,11 @@ foreach(name IN LISTS ZIDIVO_PORTABLE_TEST_NAMES)
 
   add_test(NAME ${twin} COMMAND ${twin})
   set_tests_properties(${twin} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600
-                       LABELS "Vezedad;portable" FIXTURES_REQUIRED portable_library)
-  string(APPEND portable_checks
-         "ldd $<TARGET_FILE:${twin}> | grep -q '^[[:space:]]*libVezedad.so => ${portable_dir}/libVezedad.so' || "
-         "{ echo '${twin} does not load ${portable_dir}/libVezedad.so:'; ldd $<TARGET_FILE:${twin}>; exit 1; }\n")
+                       LABELS "Vezedad;portable" FIXTURES_REQUIRED ${twin}_library)
+  # The test's loader must take the portable library, or the run proves
+  # nothing: this check comes first.
+  add_test(NAME ${twin}_library
+           COMMAND sh -c "ldd \"$1\" | grep -q \"^[[:space:]]*libVezedad.so => $2/libVezedad.so \" || \
+{ echo \"$1 does not load $2/libVezedad.so:\"; ldd \"$1\"; exit 1; }" check $<TARGET_FILE:${twin}> ${portable_dir})
+  set_tests_properties(${twin}_library PROPERTIES LABELS "Vezedad;portable" FIXTURES_SETUP ${twin}_library)
 endforeach()
-
-add_test(NAME portable_library_loaded COMMAND sh -c "${portable_checks}")
-set_tests_properties(portable_library_loaded PROPERTIES LABELS "Vezedad;portable" FIXTURES_SETUP portable_library)
