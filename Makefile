@@ -3,8 +3,9 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-# Each fuzz target's run in `make test`: with a target per reader, half a
-# minute each keeps the whole run within minutes.
+# Each fuzz target's run in `make test`; the targets run side by side, as
+# many at once as there are cores, so the stage takes half a minute for every
+# round of them.
 FUZZ_SECONDS ?= 30
 # The file writer's portable path is built and its tests run too (0: not).
 PORTABLE_FILES ?= 1
@@ -25,15 +26,14 @@ build: configure
 run: build
 	$(BUILD_DIR)/bin/Dazozuvi
 
-test: build
-	@bash scripts/check-format.sh
-	@bash scripts/run-fuzzers.sh $(FUZZ_SECONDS)
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
-	@if [ "$(PORTABLE_FILES)" != 0 ]; then bash scripts/test-portable-files.sh $(JOBS); fi
+# Every stage, timed; scripts/make-test.sh says which.
+test:
+	@BUILD_DIR='$(BUILD_DIR)' JOBS='$(JOBS)' CMAKE_FLAGS='$(CMAKE_FLAGS)' FUZZ_SECONDS='$(FUZZ_SECONDS)' \
+	  PORTABLE_FILES='$(PORTABLE_FILES)' bash scripts/make-test.sh
 
 # Sanitizer build in its own folder: make asan
 asan:
-	$(MAKE) test BUILD_DIR=build-asan CMAKE_FLAGS="-DZIDIVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug" FUZZ_SECONDS=0 PORTABLE_FILES=0
+	$(MAKE) test BUILD_DIR=build-asan CMAKE_FLAGS="-DZIDIVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug" FUZZ_SECONDS=0
 
 format:
 	@bash scripts/check-format.sh --fix

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
+  ccache # each compile kept: a build folder made anew takes it from the cache
   qt6-base-dev qt6-base-dev-tools qt6-gtk-platformtheme
   libzip-dev
   clang libclang-rt-14-dev clang-format

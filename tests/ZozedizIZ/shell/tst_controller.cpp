@@ -1157,8 +1157,8 @@ private slots:
             pressByAccessibility(menuItemInterface(child<QAction>(w.action)));
         }
         // An Alt key and the accessibility action press a button a moment
-        // later, as a click shows.
-        QTest::qWait(300);
+        // later, as a click shows: the button is held down until then.
+        if (w.button) QTRY_VERIFY(!child<QPushButton>(w.button)->isDown());
         settle();
         QTRY_VERIFY(!QApplication::activePopupWidget());
         // The press moved no focus: the address was never left.
