@@ -42,4 +42,11 @@ foreach(name IN LISTS ZIDIVO_PORTABLE_TEST_NAMES)
            COMMAND sh -c "ldd \"$1\" | grep -q \"^[[:space:]]*libVezedad.so => $2/libVezedad.so \" || \
 { echo \"$1 does not load $2/libVezedad.so:\"; ldd \"$1\"; exit 1; }" check $<TARGET_FILE:${twin}> ${portable_dir})
   set_tests_properties(${twin}_library PROPERTIES LABELS "Vezedad;portable" FIXTURES_SETUP ${twin}_library)
+  # A test that also runs through a FUSE mount does so on this path too.
+  get_property(through_fuse GLOBAL PROPERTY ZIDIVO_BINDFS_${name} SET)
+  if(through_fuse)
+    get_property(functions GLOBAL PROPERTY ZIDIVO_BINDFS_${name})
+    zidivo_add_bindfs_test(${twin}_bindfs ${twin} ${functions})
+    set_tests_properties(${twin}_bindfs PROPERTIES FIXTURES_REQUIRED ${twin}_library)
+  endif()
 endforeach()

@@ -22,7 +22,10 @@
 //
 // Knobs: ZIDIVO_STRESS_COPIES (6), ZIDIVO_STRESS_SAVES (50 a copy),
 // ZIDIVO_STRESS_KILLS (a copy is killed at a step that many times in a
-// thousand, 3; 0 kills none). A failure prints the seed and the schedule of
+// thousand, 3; 0 kills none; on the portable path 0, since a copy killed
+// while it holds the lock leaves a lock that nothing there can prove free,
+// so every later save is rightly refused and the run would test nothing
+// more: that refusal is the lock table's). A failure prints the seed and the schedule of
 // every copy, which ZIDIVO_STRESS_SEED runs again.
 #include "TestSupport.h"
 #include "Vezedad/foundation/ErrorInfo.h"
@@ -241,7 +244,11 @@ struct Said {
 Said runCopies(Kind kind, const Place& place, bool asMembers, unsigned seed) {
     const int copies = std::max(1, knob("ZIDIVO_STRESS_COPIES", 6));
     const int saves = knob("ZIDIVO_STRESS_SAVES", 50);
+#ifdef ZIDIVO_PORTABLE_FILES
+    const int kills = knob("ZIDIVO_STRESS_KILLS", 0);
+#else
     const int kills = knob("ZIDIVO_STRESS_KILLS", 3);
+#endif
     Said said;
     void* shared = ::mmap(nullptr, sizeof(std::atomic<int>) * size_t(copies), PROT_READ | PROT_WRITE,
                           MAP_SHARED | MAP_ANONYMOUS, -1, 0);
