@@ -58,9 +58,11 @@ QStringList listed(QListView* view) {
 // Qt's file model lists a folder from a thread of its own and, on a heavily
 // loaded machine, now and then never lists it at all (the dialog stays empty
 // whatever is done). Such a run says nothing about our code: the caller
-// closes the dialog and skips.
+// closes the dialog and skips. A folder of a few files is listed within
+// milliseconds when it is listed at all, also on a loaded machine, so ten
+// seconds are ample.
 bool waitForListing(QListView& view, const QStringList& expected) {
-    for (int waited = 0; waited < 30000 && listed(&view) != expected; waited += 50) QTest::qWait(50);
+    for (int waited = 0; waited < 10000 && listed(&view) != expected; waited += 50) QTest::qWait(50);
     return listed(&view) == expected;
 }
 
