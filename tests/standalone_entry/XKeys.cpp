@@ -70,11 +70,33 @@ void sync() {
     if (Display* d = display()) XSync(d, False);
 }
 
+bool windowManaged() {
+    static const bool managed = [] {
+        Display* d = display();
+        if (!d) return false;
+        // A window manager that follows the desktop's conventions names a
+        // window of its own on the root window, and that window names it.
+        const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+        if (check == None) return false;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool named = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type,
+                                              &format, &count, &after, &data) == Success &&
+                           data && count == 1 && format == 32;
+        if (data) XFree(data);
+        return named;
+    }();
+    return managed;
+}
+
 #else
 
 bool available() { return false; }
 void chord(std::initializer_list<Qt::Key>) {}
 void sync() {}
+bool windowManaged() { return false; }
 
 #endif
 

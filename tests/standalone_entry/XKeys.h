@@ -21,4 +21,8 @@ void chord(std::initializer_list<Qt::Key> keys);
 // manager.
 void sync();
 
+// Whether a window manager runs on the display (with-openbox.sh), which
+// activates windows and moves the keys in its own time.
+bool windowManaged();
+
 } // namespace XKeys

@@ -87,9 +87,12 @@ void settle() {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
         return;
     }
+    // Without a window manager only the server answers, and it has once the
+    // round trip is back; a window manager acts in its own time.
+    const int pause = XKeys::windowManaged() ? 10 : 1;
     for (int i = 0; i < 3; ++i) {
         XKeys::sync();
-        QTest::qWait(10);
+        QTest::qWait(pause);
     }
 }
 
